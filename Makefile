@@ -1,0 +1,43 @@
+# The two commands: `make run` builds and plays, `make test` builds and runs
+# every test headless. Both first install whatever Debian packages are missing.
+BUILD ?= build
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
+
+.PHONY: run test build deps deps-test data sanitize install clean format
+
+run: deps build
+	cd data && ../$(BUILD)/crawlway
+
+test: deps-test build
+	cd $(BUILD) && ctest --output-on-failure -j2
+
+build:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j2
+
+deps:
+	sh scripts/install-deps.sh run
+
+deps-test:
+	sh scripts/install-deps.sh test
+
+# The whole suite again under the address and undefined-behaviour sanitizers.
+sanitize: deps-test
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCRAWLWAY_SANITIZE=ON"
+
+# Remakes the pictures and sounds, and copies the font under the name the game opens.
+data: build
+	$(BUILD)/makedata data
+	cp $(FONT) data/arial.ttf
+	cp /usr/share/doc/fonts-liberation2/copyright data/arial.ttf.LICENSE
+
+PREFIX ?= /usr/local
+install: deps build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) build-sanitize

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs the Debian packages Crawlway needs, and nothing when all are there.
+#   scripts/install-deps.sh run    what building and playing need
+#   scripts/install-deps.sh test   that, plus what the tests need
+set -eu
+
+packages="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev"
+if [ "${1:-run}" = test ]; then
+    # GoogleTest, and a real X server, window manager, key presses and
+    # screenshots for the end-to-end test.
+    packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick"
+fi
+
+missing=""
+for package in $packages; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    case "$status" in
+    *" installed") ;;
+    *) missing="$missing $package" ;;
+    esac
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing

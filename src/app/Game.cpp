@@ -1,0 +1,142 @@
+// The game's lifecycle: construction, start-up and shutdown.
+#include "app/Game.h"
+#include "beetle/Beetle.h"
+#include "gfx/Cursor.h"
+#include "gfx/InchGauge.h"
+#include "gfx/Menu.h"
+#include "gfx/Sprite.h"
+#include "platform/Platform.h"
+#include "playfield/Level.h"
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// The one line on standard error that says which file stopped start-up and why.
+bool LoadFailed(const char* fileName, const char* reason)
+{
+    fprintf(stderr, "Crawlway: cannot load %s: %s\n", fileName, reason);
+    return false;
+}
+
+Mix_Chunk* LoadSound(const char* fileName)
+{
+    // A sound that fails to load stays null and its effect silent.
+    return Mix_LoadWAV_RW(SDL_RWFromFile(fileName, "rb"), 1);
+}
+
+} // namespace
+
+CGame::CGame()
+    : m_buttons(new uint8_t[ButtonCount]()), m_running(false), m_screen(nullptr),
+      m_joystick(nullptr), m_now(0), m_nextFrame(0), m_cursor(nullptr), m_level(nullptr),
+      m_beetle(nullptr), m_gauge(nullptr), m_menu(nullptr), m_pause(nullptr), m_font(nullptr),
+      m_sndGameOver(nullptr), m_sndPoints(nullptr), m_sndRotate(nullptr), m_sndTunnel(nullptr),
+      m_sndNewLevel(nullptr), m_levelNumber(1), m_score(0), m_bonus(0), m_scoreNeeded(110),
+      m_fast(false), m_paused(false)
+{
+}
+
+bool CGame::Init()
+{
+    if (m_running)
+        return false;
+
+    PlatformPrepare();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
+        return false;
+    m_screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+    if (!m_screen) {
+        SDL_Quit();
+        return false;
+    }
+    m_joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
+    if (!m_joystick && !PlatformKeyboardStandsIn()) {
+        SDL_Quit();
+        return false;
+    }
+    if (TTF_Init() == -1) {
+        SDL_Quit();
+        return false;
+    }
+    // The status line and the menu write with this font; nothing may be
+    // rendered with one that failed to open, so the game does not start.
+    m_font = TTF_OpenFont("arial.ttf", 12);
+    if (!m_font)
+        return LoadFailed("arial.ttf", TTF_GetError());
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 64) == -1) {
+        SDL_Quit();
+        return false;
+    }
+    m_sndGameOver = LoadSound("Gameover.wav");
+    m_sndPoints = LoadSound("Points.wav");
+    m_sndRotate = LoadSound("Rotate.wav");
+    m_sndTunnel = LoadSound("Tunnel.wav");
+    m_sndNewLevel = LoadSound("NewLevel.wav");
+
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_FillRect(m_screen, nullptr, SDL_MapRGB(m_screen->format, 0, 0, 255));
+    SDL_Event discarded;
+    SDL_PollEvent(&discarded);
+    m_now = SDL_GetTicks();
+    m_nextFrame = m_now + 16;
+    srand(time(nullptr));
+
+    // Created in this order; each is stored as soon as it exists, so the
+    // destructor frees whatever was made before a picture failed to load.
+    m_menu = new CMenu(m_font);
+    m_pause = new CSprite("Pause.bmp");
+    if (!m_pause->m_image)
+        return LoadFailed("Pause.bmp", SDL_GetError());
+    m_pause->m_x = 130;
+    m_pause->m_y = 105;
+    m_cursor = new CCursor();
+    if (!m_cursor->m_image)
+        return LoadFailed("Cursor.bmp", SDL_GetError());
+    try {
+        m_level = new CLevel();
+    } catch (const char* message) {
+        fprintf(stderr, "Crawlway: %s (Tiles.bmp: %s)\n", message, SDL_GetError());
+        return false;
+    }
+    m_level->Generate(m_levelNumber);
+    m_beetle = new CBeetle();
+    if (!m_beetle->m_image)
+        return LoadFailed("Beetle.bmp", SDL_GetError());
+    m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
+    m_gauge = new CInchGauge();
+    if (!m_gauge->m_gaugeImage)
+        return LoadFailed("Gauge.bmp", SDL_GetError());
+    if (!m_gauge->m_border1)
+        return LoadFailed("Border1.bmp", SDL_GetError());
+    if (!m_gauge->m_border2)
+        return LoadFailed("Border2.bmp", SDL_GetError());
+
+    m_menu->m_active = true;
+    Mix_PlayChannelTimed(-1, m_sndNewLevel, 0, -1);
+    m_running = true;
+    return true;
+}
+
+CGame::~CGame()
+{
+    delete[] m_buttons;
+    delete m_cursor;
+    delete m_level;
+    delete m_gauge;
+    delete m_beetle;
+    delete m_menu;
+    delete m_pause;
+    // The menu, which borrows the font, is gone before the font is closed.
+    if (m_font)
+        TTF_CloseFont(m_font);
+    TTF_Quit();
+    Mix_FreeChunk(m_sndGameOver);
+    Mix_FreeChunk(m_sndPoints);
+    Mix_FreeChunk(m_sndRotate);
+    Mix_FreeChunk(m_sndTunnel);
+    Mix_FreeChunk(m_sndNewLevel);
+    Mix_CloseAudio();
+    SDL_Quit();
+}

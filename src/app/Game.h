@@ -1,0 +1,64 @@
+// The one game object: start-up, the main loop, input, drawing and the rules.
+#pragma once
+
+#include "playfield/Cell.h"
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <cstdint>
+
+class CCursor;
+class CLevel;
+class CBeetle;
+class CInchGauge;
+class CMenu;
+class CSprite;
+
+class CGame
+{
+  public:
+    CGame();
+    ~CGame();
+    CGame(const CGame&) = delete;
+    CGame& operator=(const CGame&) = delete;
+
+    // Start-up; false when something the game cannot do without is missing.
+    bool Init();
+    // The main loop, until m_running falls.
+    void Run();
+    // One button press, after it has been entered in m_buttons.
+    void HandleInput();
+    // Paints the menu or the playing screen and flips the display.
+    void Draw();
+    void RotateAtCursor(bool clockwise);
+
+    // The rules (src/beetle/Rules.cpp).
+    void Update();
+    void EndLevel(TileKind kind);
+    void PrepareLevel();
+
+    uint8_t* m_buttons; // 20 entries, 1 while that joystick button is held
+    bool m_running;
+    SDL_Surface* m_screen;
+    SDL_Joystick* m_joystick; // null on a desktop without a pad
+    uint32_t m_now;
+    uint32_t m_nextFrame;
+    CCursor* m_cursor;
+    CLevel* m_level;
+    CBeetle* m_beetle;
+    CInchGauge* m_gauge;
+    CMenu* m_menu;
+    CSprite* m_pause;
+    TTF_Font* m_font;
+    Mix_Chunk* m_sndGameOver;
+    Mix_Chunk* m_sndPoints;
+    Mix_Chunk* m_sndRotate;
+    Mix_Chunk* m_sndTunnel;
+    Mix_Chunk* m_sndNewLevel;
+    uint32_t m_levelNumber;
+    uint32_t m_score;
+    uint32_t m_bonus;
+    uint32_t m_scoreNeeded;
+    bool m_fast;
+    bool m_paused;
+};

@@ -1,0 +1,130 @@
+// The main loop, the dispatch of button presses and the drawing of a frame.
+#include "app/Game.h"
+#include "beetle/Beetle.h"
+#include "gfx/Cursor.h"
+#include "gfx/InchGauge.h"
+#include "gfx/Menu.h"
+#include "gfx/Sprite.h"
+#include "platform/Platform.h"
+#include "playfield/Level.h"
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const uint32_t FrameStep = 16; // milliseconds
+
+} // namespace
+
+void CGame::Run()
+{
+    while (m_running) {
+        // All queued events are handled before a frame is considered.
+        SDL_Event event;
+        if (SDL_PollEvent(&event)) {
+            PlatformTranslateEvent(&event);
+            switch (event.type) {
+            case SDL_JOYBUTTONDOWN:
+                // Numbers beyond the array have no role: ignored.
+                if (event.jbutton.button < ButtonCount) {
+                    m_buttons[event.jbutton.button] = 1;
+                    HandleInput();
+                }
+                break;
+            case SDL_JOYBUTTONUP:
+                if (event.jbutton.button < ButtonCount)
+                    m_buttons[event.jbutton.button] = 0;
+                break;
+            case SDL_QUIT:
+                // The window's close box, Ctrl-C, kill or Escape: leave as the
+                // quit combination does, so the game shuts down properly.
+                m_running = false;
+                break;
+            }
+            continue;
+        }
+
+        // Unsigned and strictly greater; fast-forward drops the pacing.
+        m_now = SDL_GetTicks();
+        if (m_now > m_nextFrame || m_fast) {
+            if (!m_paused && !m_menu->m_active)
+                Update();
+            Draw();
+            // From the tick count read before Update, which may have blocked.
+            m_nextFrame = m_now + FrameStep;
+        }
+    }
+}
+
+void CGame::HandleInput()
+{
+    const uint8_t* b = m_buttons;
+    if (m_menu->m_active) {
+        m_running = m_menu->HandleInput(b);
+        return;
+    }
+    if (b[ButtonR] && b[ButtonL] && b[ButtonStart]) {
+        m_running = false;
+    } else if (b[ButtonStart]) {
+        m_paused = !m_paused;
+        return;
+    }
+    if (m_paused)
+        return;
+
+    // Every press re-reads the whole array, so held buttons act again.
+    if (b[ButtonLeft])
+        m_cursor->Move(CursorLeft);
+    if (b[ButtonRight])
+        m_cursor->Move(CursorRight);
+    if (b[ButtonUp])
+        m_cursor->Move(CursorUp);
+    if (b[ButtonDown])
+        m_cursor->Move(CursorDown);
+
+    if (b[ButtonA])
+        RotateAtCursor(false);
+    else if (b[ButtonB])
+        RotateAtCursor(true);
+
+    if (b[ButtonX])
+        m_fast = true;
+}
+
+void CGame::RotateAtCursor(bool clockwise)
+{
+    // The sound plays also when the tile then refuses to turn.
+    Mix_PlayChannelTimed(-1, m_sndRotate, 0, -1);
+    m_level->Rotate(m_cursor->m_col, m_cursor->m_row, clockwise);
+}
+
+void CGame::Draw()
+{
+    char buffer[256];
+    memset(buffer, 0, sizeof buffer);
+
+    if (m_menu->m_active) {
+        m_menu->Draw(m_screen);
+        SDL_Flip(m_screen);
+        return;
+    }
+
+    SDL_FillRect(m_screen, nullptr, SDL_MapRGB(m_screen->format, 255, 255, 192));
+    m_level->Draw(m_screen);
+    m_gauge->Draw(m_screen);
+    m_beetle->Draw(m_screen);
+    m_cursor->Draw(m_screen);
+
+    snprintf(buffer, sizeof buffer, "Score needed: %u   Score: %u   Bonus: %u   Level: %u",
+             m_scoreNeeded, m_score, m_bonus, m_levelNumber);
+    const SDL_Color black = {0, 0, 0, 0};
+    if (SDL_Surface* text = TTF_RenderText_Solid(m_font, buffer, black)) {
+        SDL_Rect destination = {10, 218, 0, 0};
+        SDL_UpperBlit(text, nullptr, m_screen, &destination);
+        SDL_FreeSurface(text);
+    }
+
+    if (m_paused)
+        m_pause->Draw(m_screen);
+    SDL_Flip(m_screen);
+}

@@ -1,0 +1,177 @@
+// The rules of the game: what each frame of the beetle's movement means, and
+// how a level is won or lost.
+#include "app/Game.h"
+#include "beetle/Beetle.h"
+#include "gfx/InchGauge.h"
+#include "gfx/Menu.h"
+#include "playfield/Level.h"
+
+namespace {
+
+// The cell of a beetle position, by its reference point 4 pixels right of
+// and below it. Division truncates toward zero, so column -1 is reached only
+// at x = -40, while column 8 is reached at x = 284.
+int32_t CellOf(int32_t position)
+{
+    return (position + 4) / TileSize;
+}
+
+// Remainders of truncating division: a negative position is never a centre.
+bool AtCentre(int32_t x, int32_t y)
+{
+    return x % TileSize == 14 && y % TileSize == 14;
+}
+
+bool MayEnter(const Cell& cell, int32_t heading)
+{
+    if (cell.kind == TileEmpty || cell.state == StateUsed)
+        return false;
+    const int32_t rotation = cell.rotation;
+    switch (cell.kind) {
+    case TileStraight:
+    case TileBonus:
+        return (heading & 1) == (rotation & 1);
+    case TileOneWay:
+    case TileExit:
+        return heading == rotation;
+    case TileCurve:
+        return heading != (rotation + 2) % 4 && heading != (rotation + 3) % 4;
+    default:
+        return true;
+    }
+}
+
+void Play(Mix_Chunk* chunk)
+{
+    Mix_PlayChannelTimed(-1, chunk, 0, -1);
+}
+
+} // namespace
+
+void CGame::Update()
+{
+    const int32_t oldX = m_beetle->m_x;
+    const int32_t oldY = m_beetle->m_y;
+    m_beetle->Advance(m_fast);
+
+    if (m_beetle->m_entering) {
+        if (m_beetle->m_y <= 9) {
+            m_beetle->PlaceOnTile(m_level->m_cells[m_level->m_startCol][m_level->m_startRow].rotation);
+            m_level->m_startCol = -1; // one-way tiles are locked from now on
+        }
+        return;
+    }
+
+    const int32_t oldCol = CellOf(oldX);
+    const int32_t oldRow = CellOf(oldY);
+    int32_t col = CellOf(m_beetle->m_x);
+    int32_t row = CellOf(m_beetle->m_y);
+    const int32_t heading = m_beetle->m_column;
+
+    if (col == oldCol && row == oldRow) {
+        const Cell& cell = m_level->m_cells[col][row];
+        if (!AtCentre(m_beetle->m_x, m_beetle->m_y))
+            return;
+        if (cell.kind == TileCurve) {
+            // At most one of these holds; after the turn neither does, so the
+            // beetle turns once although it stays on the centre for several frames.
+            if (heading == int32_t(cell.rotation))
+                m_beetle->TurnLeft();
+            else if (heading == int32_t(cell.rotation + 1) % 4)
+                m_beetle->TurnRight();
+        } else if (cell.kind == TileExit) {
+            EndLevel(TileExit);
+        }
+        return;
+    }
+
+    bool crossed = true;
+    if (col < 0)
+        col = GridColumns - 1;
+    else if (col > GridColumns - 1)
+        col = 0;
+    else if (row < 0)
+        row = GridRows - 1;
+    else if (row > GridRows - 1)
+        row = 0;
+    else
+        crossed = false;
+
+    const Cell entered = m_level->m_cells[col][row];
+    if (!MayEnter(entered, heading)) {
+        EndLevel(TileKind(entered.kind));
+        return;
+    }
+
+    const uint32_t before = m_score;
+    m_score += m_fast ? 8 : 4;
+    if (m_level->m_cells[oldCol][oldRow].kind == TileBonus)
+        m_bonus += m_fast ? 40 : 20;
+    if (before < m_scoreNeeded && m_score >= m_scoreNeeded)
+        Play(m_sndPoints);
+
+    if (crossed) {
+        m_bonus += 3;
+        m_fast = false;
+        Play(m_sndTunnel);
+        if (m_gauge->m_full)
+            m_level->Reshuffle(col, row);
+        m_gauge->m_full = false;
+        // Back in at the opposite edge, the reference point 4 pixels inside it.
+        const int32_t left = TileSize * col;
+        const int32_t top = TileSize * row;
+        switch (heading) {
+        case DirUp:
+            m_beetle->SetPosition(left + 14, top + 28);
+            break;
+        case DirRight:
+            m_beetle->SetPosition(left, top + 14);
+            break;
+        case DirDown:
+            m_beetle->SetPosition(left + 14, top);
+            break;
+        case DirLeft:
+            m_beetle->SetPosition(left + 28, top + 14);
+            break;
+        }
+    }
+
+    m_gauge->Step();
+    m_level->MarkUsed(oldCol, oldRow);
+    m_level->m_cells[col][row].state = StateVisited;
+}
+
+void CGame::EndLevel(TileKind kind)
+{
+    m_fast = false;
+    // The pending bonus does not count toward the score needed.
+    const bool lost =
+        m_score < m_scoreNeeded || (m_level->m_exitRequired && kind != TileExit);
+    m_score += m_bonus;
+    m_bonus = 0;
+
+    if (lost) {
+        Play(m_sndGameOver);
+        SDL_Delay(3000);
+        m_score = 0;
+        m_levelNumber = 1;
+        m_level->Generate(1);
+        m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
+        PrepareLevel();
+        m_menu->m_active = true;
+    } else {
+        Play(m_sndNewLevel);
+        SDL_Delay(3000);
+        ++m_levelNumber;
+        m_level->Generate(m_levelNumber);
+        m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
+        PrepareLevel();
+    }
+}
+
+void CGame::PrepareLevel()
+{
+    m_gauge->m_count = 0;
+    m_gauge->m_full = false;
+    m_scoreNeeded = m_score + 10 * m_levelNumber + 100;
+}

@@ -1,0 +1,45 @@
+// The animated frame marking the playfield cell the player works on.
+#include "gfx/Cursor.h"
+#include "playfield/Cell.h"
+
+CCursor::CCursor() : CSpriteAnim("Cursor.bmp", 4), m_col(4), m_row(3)
+{
+    m_animate = true;
+    m_x = TileSize * m_col;
+    m_y = TileSize * m_row;
+}
+
+bool CCursor::Move(int code)
+{
+    bool wrapped = false;
+    switch (code) {
+    case CursorLeft:
+        if (--m_col < 0) {
+            m_col = GridColumns - 1;
+            wrapped = true;
+        }
+        break;
+    case CursorRight:
+        if (++m_col > GridColumns - 1) {
+            m_col = 0;
+            wrapped = true;
+        }
+        break;
+    case CursorUp:
+        if (--m_row < 0) {
+            m_row = GridRows - 1;
+            wrapped = true;
+        }
+        break;
+    case CursorDown:
+        if (++m_row > GridRows - 1) {
+            m_row = 0;
+            wrapped = true;
+        }
+        break;
+    }
+    // Also for an unknown code, so the drawn position always follows the cell.
+    m_x = TileSize * m_col;
+    m_y = TileSize * m_row;
+    return wrapped;
+}

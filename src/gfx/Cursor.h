@@ -1,0 +1,19 @@
+// The animated frame marking the playfield cell the player works on.
+#pragma once
+
+#include "gfx/SpriteAnim.h"
+
+// Move codes of the cursor; a numbering of their own, not the beetle's headings.
+enum CursorMove { CursorLeft = 0, CursorRight = 1, CursorUp = 2, CursorDown = 3 };
+
+class CCursor : public CSpriteAnim
+{
+  public:
+    CCursor();
+
+    // Moves one cell, wrapping round the grid; true when it wrapped.
+    bool Move(int code);
+
+    int32_t m_col;
+    int32_t m_row;
+};

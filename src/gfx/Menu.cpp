@@ -1,0 +1,71 @@
+// The start menu: three entries on a white screen, the highlighted one in red.
+#include "gfx/Menu.h"
+#include "platform/Platform.h"
+
+namespace {
+
+struct Entry {
+    const char* text;
+    Sint16 x, y;
+};
+
+const Entry Entries[] = {
+    {"Start Game", 125, 100},
+    {"View Highscore (coming soon)", 115, 120},
+    {"Exit", 145, 140},
+};
+const int EntryCount = 3;
+
+} // namespace
+
+CMenu::CMenu(TTF_Font* font) : m_font(font), m_selection(0), m_active(false)
+{
+    m_x = 130;
+    m_y = 90;
+}
+
+void CMenu::Draw(SDL_Surface* screen)
+{
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 255, 255));
+    if (!m_font)
+        return;
+    const SDL_Color red = {255, 0, 0, 0};
+    const SDL_Color black = {0, 0, 0, 0};
+    for (int i = 0; i < EntryCount; ++i) {
+        // Rendered afresh every frame; a text that fails to render is simply missing.
+        SDL_Surface* text =
+            TTF_RenderText_Solid(m_font, Entries[i].text, i == m_selection ? red : black);
+        if (!text)
+            continue;
+        SDL_Rect destination = {Entries[i].x, Entries[i].y, 0, 0};
+        SDL_UpperBlit(text, nullptr, screen, &destination);
+        SDL_FreeSurface(text);
+    }
+}
+
+bool CMenu::HandleInput(const unsigned char* buttons)
+{
+    // Directions are tested before the confirm buttons, so a confirm pressed
+    // while a direction is held moves the highlight instead.
+    if (buttons[ButtonDown]) {
+        m_selection = m_selection == 2 ? 0 : m_selection + 1;
+        return true;
+    }
+    if (buttons[ButtonUp]) {
+        m_selection = m_selection == 0 ? 2 : m_selection - 1;
+        return true;
+    }
+    if (buttons[ButtonA] || buttons[ButtonB] || buttons[ButtonY] || buttons[ButtonX] ||
+        buttons[ButtonStart])
+        return Confirm();
+    return true;
+}
+
+bool CMenu::Confirm()
+{
+    if (m_selection == 0) {
+        m_active = false;
+        return true;
+    }
+    return m_selection != 2;
+}

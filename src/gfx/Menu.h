@@ -1,0 +1,20 @@
+// The start menu: three entries on a white screen, the highlighted one in red.
+#pragma once
+
+#include "gfx/GfxObject.h"
+#include <SDL_ttf.h>
+
+class CMenu : public CGfxObject
+{
+  public:
+    explicit CMenu(TTF_Font* font);
+
+    void Draw(SDL_Surface* screen) override;
+    // Reads the whole button array; false when the game is to stop running.
+    bool HandleInput(const unsigned char* buttons);
+    bool Confirm();
+
+    TTF_Font* m_font; // the game's font, not owned
+    int32_t m_selection;
+    bool m_active; // the menu is showing
+};

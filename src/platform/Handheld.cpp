@@ -1,0 +1,21 @@
+// The handheld itself: joystick 0 is its button block and the display is
+// its own screen, so there is nothing to stand in for.
+#include "platform/Platform.h"
+
+void PlatformPrepare()
+{
+}
+
+bool PlatformKeyboardStandsIn()
+{
+    return false;
+}
+
+void PlatformTranslateEvent(SDL_Event*)
+{
+}
+
+int PlatformButtonForKey(SDLKey)
+{
+    return -1;
+}

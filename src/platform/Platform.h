@@ -1,0 +1,41 @@
+// What the game needs of the machine it runs on: the handheld's button
+// numbers, the display's set-up and the hand-back to the launcher. The
+// desktop build stands in for the handheld here and nowhere else.
+#pragma once
+
+#include <SDL.h>
+
+// The handheld's buttons as joystick 0 reports them.
+enum Button {
+    ButtonUp = 0,
+    ButtonLeft = 2,
+    ButtonDown = 4,
+    ButtonRight = 6,
+    ButtonStart = 8,
+    ButtonSelect = 9,
+    ButtonL = 10,
+    ButtonR = 11,
+    ButtonA = 12,
+    ButtonB = 13,
+    ButtonX = 14,
+    ButtonY = 15,
+    ButtonCount = 20 // entries of the button-state array
+};
+
+// Settings for the SDL layer underneath; must run before SDL_Init.
+void PlatformPrepare();
+
+// True where the game can do without joystick 0 because the keyboard feeds
+// the same button numbers.
+bool PlatformKeyboardStandsIn();
+
+// Rewrites an event in place into what the main loop understands: keys
+// become the handheld's joystick button events, Escape becomes SDL_QUIT,
+// and the full-screen toggles are handled here and become SDL_NOEVENT.
+void PlatformTranslateEvent(SDL_Event* event);
+
+// The handheld button a key stands for, or -1.
+int PlatformButtonForKey(SDLKey key);
+
+// Executes the launcher; returns only when that is impossible.
+void PlatformReturnToLauncher();

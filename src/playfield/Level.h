@@ -1,0 +1,28 @@
+// The playfield: an 8 x 6 grid of path tiles drawn from one tile sheet.
+#pragma once
+
+#include "gfx/GfxObject.h"
+#include "playfield/Cell.h"
+
+class CLevel : public CGfxObject
+{
+  public:
+    // Loads "Tiles.bmp"; throws the const char* "Level graphics could not be
+    // loaded." when it cannot.
+    CLevel();
+    ~CLevel();
+    CLevel(const CLevel&) = delete;
+    CLevel& operator=(const CLevel&) = delete;
+
+    void Generate(uint32_t levelNumber);
+    void MarkUsed(int32_t col, int32_t row);
+    void Rotate(int32_t col, int32_t row, bool clockwise);
+    void Reshuffle(int32_t col, int32_t row);
+    void Draw(SDL_Surface* screen) override;
+
+    Cell m_cells[GridColumns][GridRows]; // [column][row]
+    SDL_Surface* m_image;
+    bool m_exitRequired;
+    int32_t m_startCol; // -1 once the beetle stands on the grid
+    int32_t m_startRow;
+};

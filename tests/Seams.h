@@ -1,0 +1,39 @@
+// Link-time seams of the test binary (-Wl,--wrap=...): the game's calls of
+// rand, SDL_Delay, SDL_GetTicks, Mix_PlayChannelTimed and
+// TTF_RenderText_Solid come here first. Everything is reset before each test.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <string>
+#include <vector>
+
+namespace seams {
+
+// rand() returns these values in order from now on; running out of them
+// fails the test. Without a script, rand() is the C library's.
+void ScriptRand(const std::vector<int>& values);
+// Number of rand() calls since the last ScriptRand (or reset).
+int RandCalls();
+// Scripted values not yet consumed.
+size_t RandLeft();
+
+// The delays the game asked for; SDL_Delay itself never waits in tests.
+extern std::vector<Uint32> delays;
+// Every chunk passed to Mix_PlayChannelTimed (null ones too), in order.
+extern std::vector<Mix_Chunk*> played;
+// Every text passed to TTF_RenderText_Solid, in order.
+extern std::vector<std::string> texts;
+
+// A virtual clock: once started, SDL_GetTicks returns `start` and then
+// advances by `step` milliseconds on every call.
+void StartClock(Uint32 start, Uint32 step);
+// Called from SDL_GetTicks with the virtual time about to be returned, for
+// tests that act at given moments of the main loop (may be null).
+extern void (*onTicks)(Uint32 now);
+// Called from SDL_Delay after it is recorded (may be null).
+extern void (*onDelay)(Uint32 ms);
+
+void Reset();
+
+} // namespace seams
