@@ -1,0 +1,235 @@
+// Picture loading, the magenta colour key, and drawing of sprites and sprite sheets.
+#include "LoadImage.h"
+#include "Sprite.h"
+#include "SpriteAnim.h"
+#include "TestScreen.h"
+#include <vector>
+
+namespace
+{
+
+const Rgb Background = {0, 96, 48};
+
+class GfxTest : public TestScreen
+{
+};
+
+// A strip of 1 x 1 patches, magenta among colours that are not quite magenta
+// (each still distinct from it on the 16-bit screen).
+const std::vector<Rgb> StripColours = {
+    {255, 0, 255},   {255, 0, 240}, {240, 0, 255}, {255, 8, 255}, {0, 0, 0},
+    {255, 255, 255}, {255, 0, 0},   {0, 0, 255},   {255, 255, 0}, {8, 0, 8},
+};
+
+TEST_F(GfxTest, MagentaIsTransparentAndEveryOtherColourIsDrawn)
+{
+    const int n = int(StripColours.size());
+    WriteBmp("Strip.bmp", n, 2, [](int x, int) { return StripColours[x]; });
+    SDL_Surface* picture = LoadImage("Strip.bmp");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->w, n);
+    EXPECT_EQ(picture->h, 2);
+    // Converted once, so drawing needs no conversion.
+    EXPECT_EQ(picture->format->BitsPerPixel, screen->format->BitsPerPixel);
+
+    Fill(Background);
+    SDL_Rect at = {40, 30, 0, 0};
+    SDL_UpperBlit(picture, nullptr, screen, &at);
+    for (int x = 0; x < n; ++x) {
+        SCOPED_TRACE(testing::Message() << "colour " << StripColours[x]);
+        Rgb expected = StripColours[x] == Magenta ? Shown(Background) : Shown(StripColours[x]);
+        EXPECT_EQ(Pixel(40 + x, 30), expected);
+        EXPECT_EQ(Pixel(40 + x, 31), expected);
+    }
+    SDL_FreeSurface(picture);
+}
+
+TEST_F(GfxTest, MissingOrUnreadablePictureGivesNull)
+{
+    WriteFile("Text.bmp", "this is not a picture, just some text long enough to be read");
+    WriteFile("Empty.bmp", "");
+    WriteFile("Truncated.bmp", "BM\x36\x00\x00\x00");
+    for (const char* name : {"Missing.bmp", "Text.bmp", "Empty.bmp", "Truncated.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LoadImage(name), nullptr);
+    }
+}
+
+TEST_F(GfxTest, SpriteDrawsItsWholePictureAtItsPosition)
+{
+    const Rgb edge = {200, 40, 0}, inside = {40, 40, 200};
+    WriteBmp("Box.bmp", 6, 5,
+             [&](int x, int y) { return x == 0 || y == 0 || x == 5 || y == 4 ? edge : inside; });
+    CSprite sprite("Box.bmp");
+    ASSERT_NE(sprite.m_image, nullptr);
+    EXPECT_EQ(sprite.m_width, 6);
+    EXPECT_EQ(sprite.m_height, 5);
+
+    // The size fields play no part in drawing: the whole surface is drawn.
+    sprite.m_width = 1;
+    sprite.m_height = 1;
+    sprite.m_x = 100;
+    sprite.m_y = 50;
+    Fill(Background);
+    sprite.Draw(screen);
+    for (int y = 49; y <= 55; ++y) {
+        for (int x = 99; x <= 106; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+            bool covered = x >= 100 && x <= 105 && y >= 50 && y <= 54;
+            bool onEdge = x == 100 || x == 105 || y == 50 || y == 54;
+            Rgb expected = !covered ? Background : onEdge ? edge : inside;
+            EXPECT_EQ(Pixel(x, y), Shown(expected));
+        }
+    }
+}
+
+TEST_F(GfxTest, SpriteWithoutPictureHasNoSizeAndDrawsNothing)
+{
+    CSprite sprite("Missing.bmp");
+    EXPECT_EQ(sprite.m_image, nullptr);
+    EXPECT_EQ(sprite.m_width, 0);
+    EXPECT_EQ(sprite.m_height, 0);
+    sprite.m_x = 0;
+    sprite.m_y = 0;
+    Fill(Background);
+    sprite.Draw(screen);
+    EXPECT_EQ(Pixel(0, 0), Shown(Background));
+
+    // A sheet without picture still counts its frames.
+    CSpriteAnim sheet("Missing.bmp", 4, 2);
+    EXPECT_EQ(sheet.m_image, nullptr);
+    EXPECT_EQ(sheet.m_width, 0);
+    EXPECT_EQ(sheet.m_height, 0);
+    sheet.m_x = 0;
+    sheet.m_y = 0;
+    sheet.m_animate = true;
+    sheet.Draw(screen);
+    EXPECT_EQ(sheet.m_frame, 1);
+    EXPECT_EQ(Pixel(0, 0), Shown(Background));
+}
+
+// Sheet of 3 columns x 4 frames, 10 x 8 pixel cells, each cell its own colour.
+Rgb SheetColour(int column, int frame)
+{
+    return {Uint8(40 + 64 * column), Uint8(20 + 48 * frame), 120};
+}
+
+class SpriteAnimTest : public TestScreen
+{
+  protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        WriteBmp("Sheet.bmp", 30, 32, [](int x, int y) { return SheetColour(x / 10, y / 8); });
+    }
+
+    // True when the whole 10 x 8 cell at (x, y) shows the sheet's cell (column, frame).
+    void ExpectCell(int x, int y, int column, int frame)
+    {
+        SCOPED_TRACE(testing::Message() << "cell column " << column << " frame " << frame);
+        Rgb expected = Shown(SheetColour(column, frame));
+        EXPECT_EQ(Pixel(x, y), expected);
+        EXPECT_EQ(Pixel(x + 9, y), expected);
+        EXPECT_EQ(Pixel(x, y + 7), expected);
+        EXPECT_EQ(Pixel(x + 9, y + 7), expected);
+        // Only one cell is drawn.
+        EXPECT_EQ(Pixel(x + 10, y), Shown(Background));
+        EXPECT_EQ(Pixel(x, y + 8), Shown(Background));
+    }
+};
+
+TEST_F(SpriteAnimTest, ConstructorsDivideThePictureIntoCells)
+{
+    CSpriteAnim one("Sheet.bmp");
+    EXPECT_EQ(one.m_frameCount, 1);
+    EXPECT_EQ(one.m_columnCount, 1);
+    EXPECT_EQ(one.m_width, 30);
+    EXPECT_EQ(one.m_height, 32);
+
+    CSpriteAnim frames("Sheet.bmp", 4);
+    EXPECT_EQ(frames.m_frameCount, 4);
+    EXPECT_EQ(frames.m_columnCount, 1);
+    EXPECT_EQ(frames.m_width, 30);
+    EXPECT_EQ(frames.m_height, 8);
+
+    CSpriteAnim grid("Sheet.bmp", 4, 3);
+    EXPECT_EQ(grid.m_frameCount, 4);
+    EXPECT_EQ(grid.m_columnCount, 3);
+    EXPECT_EQ(grid.m_width, 10);
+    EXPECT_EQ(grid.m_height, 8);
+    for (const CSpriteAnim* sheet : {&one, &frames, &grid}) {
+        EXPECT_EQ(sheet->m_frame, 0);
+        EXPECT_EQ(sheet->m_column, 0);
+        EXPECT_FALSE(sheet->m_animate);
+    }
+}
+
+TEST_F(SpriteAnimTest, DrawsTheCellOfItsColumnAndFrame)
+{
+    CSpriteAnim sheet("Sheet.bmp", 4, 3);
+    sheet.m_x = 50;
+    sheet.m_y = 60;
+    for (int column = 0; column < 3; ++column) {
+        for (int frame = 0; frame < 4; ++frame) {
+            sheet.m_column = column;
+            sheet.m_frame = frame;
+            Fill(Background);
+            sheet.Draw(screen);
+            ExpectCell(50, 60, column, frame);
+        }
+    }
+}
+
+TEST_F(SpriteAnimTest, AnimationAdvancesOneFramePerDrawAndWraps)
+{
+    CSpriteAnim sheet("Sheet.bmp", 4, 3);
+    sheet.m_x = 7;
+    sheet.m_y = 9;
+    sheet.m_column = 2;
+    sheet.m_animate = true;
+    for (int frame : {0, 1, 2, 3, 0, 1}) {
+        Fill(Background);
+        sheet.Draw(screen);
+        ExpectCell(7, 9, 2, frame);
+        EXPECT_EQ(sheet.m_frame, (frame + 1) % 4);
+    }
+}
+
+TEST_F(SpriteAnimTest, WithoutAnimationTheSameCellIsDrawnEveryTime)
+{
+    CSpriteAnim sheet("Sheet.bmp", 4, 3);
+    sheet.m_x = 200;
+    sheet.m_y = 100;
+    sheet.m_column = 1;
+    sheet.m_frame = 2;
+    for (int i = 0; i < 5; ++i) {
+        Fill(Background);
+        sheet.Draw(screen);
+        ExpectCell(200, 100, 1, 2);
+        EXPECT_EQ(sheet.m_frame, 2);
+    }
+}
+
+TEST_F(SpriteAnimTest, LeftOverRowsAtTheBottomAreNeverShown)
+{
+    // 70 rows in 4 frames: cells of 17 rows; rows 68 and 69 belong to no frame.
+    const Rgb leftOver = {250, 250, 250};
+    WriteBmp("Tall.bmp", 5, 70,
+             [&](int, int y) { return y >= 68 ? leftOver : SheetColour(0, y / 17); });
+    CSpriteAnim sheet("Tall.bmp", 4);
+    EXPECT_EQ(sheet.m_height, 17);
+    EXPECT_EQ(sheet.m_width, 5);
+    sheet.m_x = 100;
+    sheet.m_y = 100;
+    sheet.m_animate = true;
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        Fill(Background);
+        sheet.Draw(screen);
+        EXPECT_EQ(Pixel(100, 100), Shown(SheetColour(0, frame)));
+        EXPECT_EQ(Pixel(104, 116), Shown(SheetColour(0, frame)));
+        EXPECT_EQ(Pixel(100, 117), Shown(Background));
+    }
+}
+
+} // namespace
