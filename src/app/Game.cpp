@@ -3,6 +3,7 @@
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
 #include "gfx/InchGauge.h"
+#include "gfx/LoadImage.h"
 #include "gfx/Menu.h"
 #include "gfx/Sprite.h"
 #include "platform/Platform.h"
@@ -11,13 +12,22 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace {
+namespace
+{
 
 // The one line on standard error that says which file stopped start-up and why.
 bool LoadFailed(const char* fileName, const char* reason)
 {
     fprintf(stderr, "Crawlway: cannot load %s: %s\n", fileName, reason);
     return false;
+}
+
+// The gauge loads its three pictures in a row, so SDL's reason for one of the first two
+// is overwritten before the game can report it; loading the picture again brings it back.
+const char* ReasonFor(const char* fileName)
+{
+    SDL_FreeSurface(LoadImage(fileName));
+    return SDL_GetError();
 }
 
 Mix_Chunk* LoadSound(const char* fileName)
@@ -107,9 +117,9 @@ bool CGame::Init()
     m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
     m_gauge = new CInchGauge();
     if (!m_gauge->m_gaugeImage)
-        return LoadFailed("Gauge.bmp", SDL_GetError());
+        return LoadFailed("Gauge.bmp", ReasonFor("Gauge.bmp"));
     if (!m_gauge->m_border1)
-        return LoadFailed("Border1.bmp", SDL_GetError());
+        return LoadFailed("Border1.bmp", ReasonFor("Border1.bmp"));
     if (!m_gauge->m_border2)
         return LoadFailed("Border2.bmp", SDL_GetError());
 

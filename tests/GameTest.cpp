@@ -1,0 +1,522 @@
+// The game's lifecycle (start-up, its failures, shutdown) and the main loop: events,
+// frame pacing, modes and the status line.
+#include "GameHarness.h"
+#include "Seams.h"
+#include "gfx/Sprite.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using harness::PushButton;
+using harness::PushQuit;
+using harness::RunLoop;
+
+namespace
+{
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the real game in `dir` on the dummy drivers (with `videoDriver` for video).
+ProgramRun RunProgram(const fs::path& dir, const std::string& videoDriver = "dummy")
+{
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=" + videoDriver +
+                                " SDL_AUDIODRIVER=dummy '" CRAWLWAY_GAME_BINARY "' > '" +
+                                out.string() + "' 2> '" + err.string() + "' < /dev/null";
+    ProgramRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+}
+
+// A fresh directory holding the game's data files but `left out`; the working
+// directory is restored and the directory removed afterwards.
+class DataDirTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_home = fs::current_path();
+        char name[] = "/tmp/crawlway-data-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        m_dir = name;
+    }
+    void TearDown() override
+    {
+        fs::current_path(m_home);
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    void FillWithDataBut(const std::string& leftOut)
+    {
+        for (const auto& entry : fs::directory_iterator(fs::path(CRAWLWAY_SOURCE_DIR) / "data"))
+            if (entry.path().filename() != leftOut)
+                fs::copy_file(entry.path(), m_dir / entry.path().filename());
+        ASSERT_TRUE(leftOut.empty() || !fs::exists(m_dir / leftOut));
+        ASSERT_TRUE(fs::exists(m_dir / "Tiles.bmp") || leftOut == "Tiles.bmp");
+    }
+
+    fs::path m_home, m_dir;
+};
+
+} // namespace
+
+TEST(GameLifecycle, InitStartsInTheMenuWithLevelOneReady)
+{
+    seams::StartClock(5000, 3);
+    CGame game;
+    ASSERT_TRUE(game.Init());
+
+    EXPECT_TRUE(game.m_running);
+    EXPECT_EQ(game.m_now, 5000u);
+    EXPECT_EQ(game.m_nextFrame, 5016u);
+    EXPECT_EQ(game.m_levelNumber, 1u);
+    EXPECT_EQ(game.m_score, 0u);
+    EXPECT_EQ(game.m_bonus, 0u);
+    EXPECT_EQ(game.m_scoreNeeded, 110u);
+    EXPECT_FALSE(game.m_fast);
+    EXPECT_FALSE(game.m_paused);
+    ASSERT_NE(game.m_menu, nullptr);
+    EXPECT_TRUE(game.m_menu->m_active);
+    EXPECT_EQ(game.m_menu->m_selection, 0);
+    for (int i = 0; i < ButtonCount; ++i)
+        EXPECT_EQ(game.m_buttons[i], 0) << "button " << i;
+    ASSERT_NE(game.m_cursor, nullptr);
+    EXPECT_EQ(game.m_cursor->m_col, 4);
+    EXPECT_EQ(game.m_cursor->m_row, 3);
+    ASSERT_NE(game.m_pause, nullptr);
+    EXPECT_EQ(game.m_pause->m_x, 130);
+    EXPECT_EQ(game.m_pause->m_y, 105);
+
+    // Level 1 is generated, and the beetle waits at its entry position for its start cell.
+    ASSERT_NE(game.m_level, nullptr);
+    ASSERT_NE(game.m_beetle, nullptr);
+    EXPECT_FALSE(game.m_level->m_exitRequired);
+    EXPECT_EQ(game.m_beetle->m_x, 300);
+    EXPECT_EQ(game.m_beetle->m_y, 142);
+    EXPECT_TRUE(game.m_beetle->m_entering);
+    EXPECT_EQ(game.m_beetle->m_column, DirUp);
+    EXPECT_EQ(game.m_beetle->m_col, game.m_level->m_startCol);
+    EXPECT_EQ(game.m_beetle->m_row, game.m_level->m_startRow);
+    EXPECT_EQ(game.m_level->m_cells[game.m_level->m_startCol][game.m_level->m_startRow].kind,
+              unsigned(TileOneWay));
+
+    ASSERT_NE(game.m_gauge, nullptr);
+    EXPECT_EQ(game.m_gauge->m_count, 0u);
+    EXPECT_FALSE(game.m_gauge->m_full);
+
+    ASSERT_NE(game.m_sndNewLevel, nullptr);
+    EXPECT_EQ(seams::played, std::vector<Mix_Chunk*>{game.m_sndNewLevel});
+}
+
+TEST_F(GameHarness, SecondInitFailsAndChangesNothing)
+{
+    std::vector<unsigned char> before(sizeof(CGame));
+    memcpy(before.data(), static_cast<const void*>(m_game), sizeof(CGame));
+    const uint32_t grid = harness::GridDigest(*m_game->m_level);
+    const int randCalls = seams::RandCalls();
+    const size_t played = seams::played.size();
+
+    EXPECT_FALSE(m_game->Init());
+
+    EXPECT_EQ(memcmp(before.data(), static_cast<const void*>(m_game), sizeof(CGame)), 0)
+        << "a field of the game changed";
+    EXPECT_EQ(harness::GridDigest(*m_game->m_level), grid);
+    EXPECT_EQ(seams::RandCalls(), randCalls);
+    EXPECT_EQ(seams::played.size(), played);
+    EXPECT_TRUE(m_game->m_running);
+    EXPECT_TRUE(m_game->m_menu->m_active);
+}
+
+// Start-up stops at the first picture or font that cannot be loaded: the objects
+// created before it exist (and are freed by the destructor), none after it does, and
+// the program says which file it was.
+TEST_F(DataDirTest, MissingPictureOrFontEndsStartUpCleanly)
+{
+    struct Case {
+        const char* file;
+        bool menu, pause, cursor, level, beetle, gauge;
+    };
+    const std::vector<Case> cases = {
+        {"arial.ttf", false, false, false, false, false, false},
+        {"Pause.bmp", true, true, false, false, false, false},
+        {"Cursor.bmp", true, true, true, false, false, false},
+        {"Tiles.bmp", true, true, true, false, false, false},
+        {"Beetle.bmp", true, true, true, true, true, false},
+        {"Gauge.bmp", true, true, true, true, true, true},
+        {"Border1.bmp", true, true, true, true, true, true},
+        {"Border2.bmp", true, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TearDown();
+        SetUp();
+        FillWithDataBut(c.file);
+        fs::current_path(m_dir);
+        seams::played.clear();
+
+        CGame* game = new CGame;
+        EXPECT_FALSE(game->Init());
+        EXPECT_FALSE(game->m_running);
+        EXPECT_EQ(game->m_font != nullptr, std::string(c.file) != "arial.ttf");
+        EXPECT_EQ(game->m_menu != nullptr, c.menu);
+        EXPECT_EQ(game->m_pause != nullptr, c.pause);
+        EXPECT_EQ(game->m_cursor != nullptr, c.cursor);
+        EXPECT_EQ(game->m_level != nullptr, c.level);
+        EXPECT_EQ(game->m_beetle != nullptr, c.beetle);
+        EXPECT_EQ(game->m_gauge != nullptr, c.gauge);
+        if (game->m_menu) {
+            EXPECT_FALSE(game->m_menu->m_active) << "the menu must not be shown";
+        }
+        EXPECT_TRUE(seams::played.empty()) << "no sound after a failed start-up";
+        delete game;
+
+        // SDL's own reason for a file that is not there.
+        SDL_ClearError();
+        EXPECT_EQ(SDL_RWFromFile(c.file, "rb"), nullptr);
+        const std::string reason = SDL_GetError();
+        ASSERT_FALSE(reason.empty());
+
+        const ProgramRun run = RunProgram(m_dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "Game->Init() failed.\n");
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(DataDirTest, MissingSoundStaysSilentAndTheGameGoesOn)
+{
+    const std::vector<std::string> sounds = {"Gameover.wav", "Points.wav", "Rotate.wav",
+                                             "Tunnel.wav", "NewLevel.wav"};
+    for (size_t missing = 0; missing < sounds.size(); ++missing) {
+        SCOPED_TRACE(sounds[missing]);
+        TearDown();
+        SetUp();
+        FillWithDataBut(sounds[missing]);
+        fs::current_path(m_dir);
+
+        CGame game;
+        ASSERT_TRUE(game.Init());
+        Mix_Chunk* const chunks[] = {game.m_sndGameOver, game.m_sndPoints, game.m_sndRotate,
+                                     game.m_sndTunnel, game.m_sndNewLevel};
+        for (size_t i = 0; i < sounds.size(); ++i)
+            EXPECT_EQ(chunks[i] == nullptr, i == missing) << sounds[i];
+
+        // A rotation request still turns the tile under the cursor.
+        game.m_menu->m_active = false;
+        Cell& cell = game.m_level->m_cells[game.m_cursor->m_col][game.m_cursor->m_row];
+        cell = harness::MakeCell(TileCurve, 2);
+        game.m_buttons[ButtonB] = 1;
+        game.HandleInput();
+        EXPECT_EQ(cell.rotation, 3u);
+        EXPECT_EQ(seams::played.back(), game.m_sndRotate);
+    }
+}
+
+TEST_F(DataDirTest, FailingVideoStartEndsStartUp)
+{
+    FillWithDataBut("");
+    fs::current_path(m_dir);
+    const std::string saved = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    CGame* game = new CGame;
+    const bool started = game->Init();
+    setenv("SDL_VIDEODRIVER", saved.empty() ? "dummy" : saved.c_str(), 1);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(game->m_running);
+    EXPECT_EQ(game->m_screen, nullptr);
+    EXPECT_EQ(game->m_font, nullptr);
+    EXPECT_EQ(game->m_menu, nullptr);
+    EXPECT_EQ(game->m_level, nullptr);
+    EXPECT_TRUE(seams::played.empty());
+    delete game;
+
+    const ProgramRun run = RunProgram(m_dir, "no-such-driver");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Game->Init() failed.\n");
+}
+
+// The main loop, driven by pushed events and the virtual clock.
+class MainLoopTest : public GameHarness
+{
+  protected:
+    // Every pass a frame is due, unless a test sets the clock otherwise.
+    void SetUp() override
+    {
+        GameHarness::SetUp();
+        m_game->m_nextFrame = 1000;
+        seams::StartClock(1017, 17);
+    }
+    size_t StatusLines() const
+    {
+        size_t count = 0;
+        for (const std::string& text : seams::texts)
+            count += text.rfind("Score needed:", 0) == 0;
+        return count;
+    }
+};
+
+TEST_F(MainLoopTest, PressesAndReleasesUpdateTheButtonArray)
+{
+    StartPlay();
+    // Button 6 stays held, so any handler run after it moves the cursor right again.
+    ASSERT_TRUE(PushButton(SDL_JOYBUTTONDOWN, ButtonRight));
+    ASSERT_TRUE(PushButton(SDL_JOYBUTTONDOWN, ButtonUp));
+    ASSERT_TRUE(PushButton(SDL_JOYBUTTONUP, ButtonUp));
+    ASSERT_TRUE(PushButton(SDL_JOYBUTTONDOWN, 19));
+    ASSERT_TRUE(PushQuit());
+    RunLoop(*m_game, nullptr, 100);
+
+    EXPECT_FALSE(m_game->m_running);
+    for (int i = 0; i < ButtonCount; ++i)
+        EXPECT_EQ(m_game->m_buttons[i], i == ButtonRight || i == 19 ? 1 : 0) << "button " << i;
+    // 4 -> 5 on the press of 6, -> 6 and one row up on the press of 0 (6 held), -> 7 on
+    // the press of 19; the release of 0 runs no handler.
+    EXPECT_EQ(m_game->m_cursor->m_col, 7);
+    EXPECT_EQ(m_game->m_cursor->m_row, 2);
+}
+
+TEST_F(MainLoopTest, ButtonNumbersBeyondTheArrayAreIgnored)
+{
+    StartPlay();
+    // A larger array with sentinels after the 20 entries shows any write past the end.
+    delete[] m_game->m_buttons;
+    m_game->m_buttons = new uint8_t[256];
+    memset(m_game->m_buttons, 0, ButtonCount);
+    memset(m_game->m_buttons + ButtonCount, 0xA5, 256 - ButtonCount);
+    m_game->m_buttons[ButtonLeft] = 1; // held: a handler run would move the cursor
+
+    std::vector<unsigned char> before(sizeof(CGame));
+    memcpy(before.data(), static_cast<const void*>(m_game), sizeof(CGame));
+    const uint32_t grid = harness::GridDigest(*m_game->m_level);
+
+    for (int button : {20, 200, 255}) {
+        ASSERT_TRUE(PushButton(SDL_JOYBUTTONDOWN, Uint8(button)));
+        ASSERT_TRUE(PushButton(SDL_JOYBUTTONUP, Uint8(button)));
+        ASSERT_TRUE(PushButton(SDL_JOYBUTTONDOWN, Uint8(button)));
+    }
+    ASSERT_TRUE(PushQuit());
+    RunLoop(*m_game, nullptr, 100);
+
+    m_game->m_running = true; // the one field the quit event changes
+    EXPECT_EQ(memcmp(before.data(), static_cast<const void*>(m_game), sizeof(CGame)), 0)
+        << "a field of the game changed";
+    EXPECT_EQ(harness::GridDigest(*m_game->m_level), grid);
+    EXPECT_EQ(m_game->m_cursor->m_col, 4);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(m_game->m_buttons[i], i == ButtonLeft   ? 1
+                                        : i < ButtonCount ? 0
+                                                          : 0xA5)
+            << "entry " << i;
+}
+
+TEST_F(MainLoopTest, QuitEventEndsTheLoopInEveryMode)
+{
+    struct Case {
+        const char* name;
+        bool menu, paused;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"menu", true, false}, {"play", false, false}, {"paused", false, true}}) {
+        SCOPED_TRACE(c.name);
+        m_game->m_running = true;
+        m_game->m_menu->m_active = c.menu;
+        m_game->m_paused = c.paused;
+        long passes = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32) {
+                if (++passes == 3)
+                    PushQuit();
+            },
+            100);
+        EXPECT_FALSE(m_game->m_running);
+        EXPECT_EQ(passes, 3) << "the loop ends right after the quit event";
+        EXPECT_EQ(m_game->m_paused, c.paused);
+        EXPECT_EQ(m_game->m_menu->m_active, c.menu);
+    }
+}
+
+// A frame is made only when the tick count is strictly beyond m_nextFrame, which is
+// then the tick read before the frame plus 16.
+TEST_F(MainLoopTest, FramesAreMadeWhenTheTickPassesTheNextFrameTime)
+{
+    StartPlay();
+    m_game->m_nextFrame = 1016;
+    seams::StartClock(1001, 1);
+    std::vector<Uint32> frameTicks;
+    size_t lines = 0;
+    Uint32 lastTick = 0;
+    RunLoop(
+        *m_game,
+        [&](Uint32 now) {
+            if (StatusLines() != lines)
+                frameTicks.push_back(lastTick);
+            lines = StatusLines();
+            lastTick = now;
+            if (now == 1100)
+                PushQuit();
+        },
+        1000);
+    EXPECT_EQ(frameTicks, (std::vector<Uint32>{1017, 1034, 1051, 1068, 1085}));
+    EXPECT_EQ(m_game->m_nextFrame, 1101u);
+    EXPECT_EQ(m_game->m_now, 1100u);
+
+    // One Update per frame: the beetle crawled in by 0.4 five times.
+    float fy = 142.0f;
+    for (int i = 0; i < 5; ++i)
+        fy = fy - 0.4f;
+    EXPECT_EQ(m_game->m_beetle->m_fy, fy);
+}
+
+TEST_F(MainLoopTest, FastForwardMakesAFrameOnEveryIdlePass)
+{
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast-forward" : "normal");
+        seams::texts.clear();
+        StartPlay();
+        m_game->m_running = true;
+        m_game->m_fast = fast;
+        m_game->m_nextFrame = 5000;
+        seams::StartClock(2000, 0); // time stands still
+        long passes = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32) {
+                if (++passes == 50)
+                    PushQuit();
+            },
+            100);
+        EXPECT_EQ(StatusLines(), fast ? 50u : 0u);
+        EXPECT_EQ(m_game->m_fast, fast) << "nothing in the crawl-in clears fast-forward";
+    }
+}
+
+TEST_F(MainLoopTest, BeetleMovesOnlyInPlay)
+{
+    struct Case {
+        const char* name;
+        bool menu, paused, moves;
+    };
+    for (const Case& c : std::vector<Case>{{"menu", true, false, false},
+                                           {"paused", false, true, false},
+                                           {"menu over pause", true, true, false},
+                                           {"play", false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        seams::texts.clear();
+        m_game->m_running = true;
+        m_game->m_menu->m_active = c.menu;
+        m_game->m_paused = c.paused;
+        m_game->m_beetle->Reset(2, 2);
+        long passes = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32) {
+                if (++passes == 10)
+                    PushQuit();
+            },
+            100);
+        EXPECT_EQ(m_game->m_beetle->m_fy < 142.0f, c.moves);
+        // Frames are drawn in every mode: the menu's three entries or the status line.
+        EXPECT_EQ(seams::texts.size(), c.menu ? 30u : 10u);
+        EXPECT_EQ(StatusLines(), c.menu ? 0u : 10u);
+    }
+}
+
+// After the level end's delay, the next frame is due at once: m_nextFrame was set from
+// the tick read before the blocking Update.
+TEST_F(MainLoopTest, FrameAfterALevelEndIsDueAtOnce)
+{
+    StartPlay();
+    FillGrid(TileCross, 0);
+    At(4, 2) = harness::MakeCell(TileEmpty, 0);
+    PlaceBeetle(harness::CentreX(3), harness::CentreY(2), DirRight);
+    m_game->m_nextFrame = 1016;
+    seams::StartClock(1001, 1);
+
+    static Uint32 lastTick, resumedAt;
+    lastTick = resumedAt = 0;
+    seams::onDelay = [](Uint32 ms) {
+        resumedAt = lastTick + ms;
+        seams::StartClock(resumedAt, 1);
+    };
+    std::vector<Uint32> frameTicks;
+    size_t texts = 0;
+    Uint32 previous = 0;
+    RunLoop(
+        *m_game,
+        [&](Uint32 now) {
+            if (seams::texts.size() != texts)
+                frameTicks.push_back(previous);
+            texts = seams::texts.size();
+            previous = lastTick = now;
+            if (resumedAt && now > resumedAt + 40)
+                PushQuit();
+        },
+        200000);
+    ASSERT_EQ(seams::delays, std::vector<Uint32>{3000});
+    ASSERT_GE(frameTicks.size(), 4u);
+    // The walk ended in a frame; the first pass after the delay makes the next one,
+    // and then they are 17 ms apart again.
+    const std::vector<Uint32> last(frameTicks.end() - 4, frameTicks.end());
+    EXPECT_EQ(last,
+              (std::vector<Uint32>{resumedAt - 3000, resumedAt, resumedAt + 17, resumedAt + 34}));
+    EXPECT_TRUE(m_game->m_menu->m_active) << "the walk was lost";
+}
+
+TEST_F(MainLoopTest, StatusLineShowsTheNumbers)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CGame&)> setUp;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"first playing frame, started from the menu",
+         [](CGame&) { PushButton(SDL_JOYBUTTONDOWN, ButtonStart); },
+         "Score needed: 110   Score: 0   Bonus: 0   Level: 1"},
+        {"later level, paused",
+         [](CGame& game) {
+             game.m_menu->m_active = false;
+             game.m_paused = true;
+             game.m_scoreNeeded = 4321;
+             game.m_score = 1234;
+             game.m_bonus = 56;
+             game.m_levelNumber = 7;
+         },
+         "Score needed: 4321   Score: 1234   Bonus: 56   Level: 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seams::texts.clear();
+        m_game->m_running = true;
+        c.setUp(*m_game);
+        RunLoop(
+            *m_game, [&](Uint32) { PushQuit(); }, 100);
+        ASSERT_EQ(seams::texts.size(), 1u);
+        EXPECT_EQ(seams::texts[0], c.line);
+    }
+}
