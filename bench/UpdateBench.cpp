@@ -9,7 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 CGame* StartOnCrosses()
 {
