@@ -1,10 +1,11 @@
-// A desktop standing in for the handheld: the keyboard feeds the handheld's
-// button numbers, the 320 x 240 screen is scaled up with crisp pixels, and
-// the player can switch between full screen and a window.
+// A desktop standing in for the handheld: the keyboard and a game pad feed
+// the handheld's button numbers, the 320 x 240 screen is scaled up with crisp
+// pixels, and the player can switch between full screen and a window.
 #include "platform/Platform.h"
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 struct KeyButton {
     SDLKey key;
@@ -13,16 +14,200 @@ struct KeyButton {
 
 // Keep in step with the controls table of the README.
 const KeyButton KeyButtons[] = {
-    {SDLK_UP, ButtonUp},        {SDLK_LEFT, ButtonLeft},    {SDLK_DOWN, ButtonDown},
-    {SDLK_RIGHT, ButtonRight},  {SDLK_RETURN, ButtonStart}, {SDLK_KP_ENTER, ButtonStart},
-    {SDLK_p, ButtonStart},      {SDLK_BACKSPACE, ButtonSelect}, {SDLK_q, ButtonL},
-    {SDLK_w, ButtonR},          {SDLK_z, ButtonA},          {SDLK_x, ButtonB},
+    {SDLK_UP, ButtonUp},        {SDLK_LEFT, ButtonLeft},
+    {SDLK_DOWN, ButtonDown},    {SDLK_RIGHT, ButtonRight},
+    {SDLK_RETURN, ButtonStart}, {SDLK_KP_ENTER, ButtonStart},
+    {SDLK_p, ButtonStart},      {SDLK_BACKSPACE, ButtonSelect},
+    {SDLK_q, ButtonL},          {SDLK_w, ButtonR},
+    {SDLK_z, ButtonA},          {SDLK_x, ButtonB},
     {SDLK_c, ButtonX},          {SDLK_v, ButtonY},
 };
+
+// A game pad as joystick 0. With SDL12COMPAT_USE_GAME_CONTROLLERS=1 the SDL
+// layer numbers every known pad's buttons in one order, whatever the device:
+//
+//   pad button (number)            handheld button   role in play
+//   A, bottom face (0)             12 A              rotate counter-clockwise
+//   B, right face (1)              13 B              rotate clockwise
+//   X, left face (2)               14 X              fast-forward
+//   Y, top face (3)                15 Y              (confirms in the menu)
+//   Back (4)                       9 Select          -
+//   Start (6)                      8 Start           pause; confirm in the menu
+//   left shoulder (9)              10 L              quit, with R and Start
+//   right shoulder (10)            11 R              quit, with L and Start
+//   d-pad (11 to 14), hat 0,
+//   left stick (axes 0 and 1)      0 / 4 / 2 / 6     cursor up / down / left / right
+//
+// Guide, the stick clicks, the other axes and hats do nothing. Keep in step
+// with the README.
+const int PadButtons[] = {ButtonA,     ButtonB, ButtonX, ButtonY, ButtonSelect, -1,
+                          ButtonStart, -1,      -1,      ButtonL, ButtonR};
+const int PadCount = sizeof PadButtons / sizeof PadButtons[0];
+
+// Directions as bits, the hat's own encoding.
+struct Direction {
+    Uint8 bit;
+    int padButton;
+    int button;
+};
+const Direction Directions[] = {
+    {SDL_HAT_UP, 11, ButtonUp},
+    {SDL_HAT_DOWN, 12, ButtonDown},
+    {SDL_HAT_LEFT, 13, ButtonLeft},
+    {SDL_HAT_RIGHT, 14, ButtonRight},
+};
+
+// The d-pad, the hat and the stick may point at once; a direction is held
+// while any of them holds it, so letting go of one leaves it to the others.
+struct PadDirections {
+    Uint8 dpad, hat, stickX, stickY;
+
+    Uint8 Held() const
+    {
+        return dpad | hat | stickX | stickY;
+    }
+};
+PadDirections pad = {0, 0, 0, 0};
+
+// Further out to press than to let go, so a stick resting near the threshold
+// does not chatter.
+const int StickPress = 16384;
+const int StickRelease = 12288;
+
+// Second and later button events of one pad event wait in SDL's queue under
+// types of their own, so they are never taken for pad buttons on the way out.
+const Uint8 DeferredPress = SDL_USEREVENT;
+const Uint8 DeferredRelease = SDL_USEREVENT + 1;
+
+// The flags the game opens its display with.
+const Uint32 DisplayFlags = SDL_HWSURFACE | SDL_DOUBLEBUF;
 
 bool IsFullScreenToggle(const SDL_keysym& key)
 {
     return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT));
+}
+
+void ToggleFullScreen()
+{
+    // SDL_WM_ToggleFullScreen leaves a window of 320 x 240, since the window
+    // scaling applies only to a mode set as a window. Setting the mode again
+    // gives a scaled window, and the SDL layer keeps the same surface object,
+    // which the game holds on to.
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (!screen)
+        return;
+    const Uint32 fullScreen = (screen->flags & SDL_FULLSCREEN) ? 0 : SDL_FULLSCREEN;
+    SDL_SetVideoMode(screen->w, screen->h, screen->format->BitsPerPixel, DisplayFlags | fullScreen);
+}
+
+void MakeButtonEvent(SDL_Event* event, int button, bool down)
+{
+    event->jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event->jbutton.which = 0;
+    event->jbutton.button = Uint8(button);
+    event->jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+}
+
+void TranslateKey(SDL_Event* event)
+{
+    const SDL_keysym key = event->key.keysym;
+    if (event->type == SDL_KEYDOWN && IsFullScreenToggle(key)) {
+        ToggleFullScreen();
+        event->type = SDL_NOEVENT;
+        return;
+    }
+    if (key.sym == SDLK_ESCAPE) {
+        event->type = event->type == SDL_KEYDOWN ? Uint8(SDL_QUIT) : Uint8(SDL_NOEVENT);
+        return;
+    }
+    // A release of Return always releases Start, even with Alt held, so
+    // Start cannot stick.
+    int button = PlatformButtonForKey(key.sym);
+    if (button >= 0)
+        MakeButtonEvent(event, button, event->type == SDL_KEYDOWN);
+}
+
+// Turns the change of the held directions into button events: the first
+// replaces the pad event, the others are queued behind it.
+void EmitDirectionChanges(SDL_Event* event, Uint8 before)
+{
+    const Uint8 after = pad.Held();
+    SDL_Event changes[8];
+    int count = 0;
+    // Releases first: a held button acts again on every press, so the old
+    // direction must let go before the new one presses.
+    for (const Direction& d : Directions)
+        if ((before & d.bit) && !(after & d.bit))
+            MakeButtonEvent(&changes[count++], d.button, false);
+    for (const Direction& d : Directions)
+        if (!(before & d.bit) && (after & d.bit))
+            MakeButtonEvent(&changes[count++], d.button, true);
+
+    if (count == 0) {
+        event->type = SDL_NOEVENT;
+        return;
+    }
+    *event = changes[0];
+    for (int i = 1; i < count; ++i) {
+        SDL_Event deferred = {};
+        deferred.user.type = changes[i].type == SDL_JOYBUTTONDOWN ? DeferredPress : DeferredRelease;
+        deferred.user.code = changes[i].jbutton.button;
+        SDL_PushEvent(&deferred);
+    }
+}
+
+Uint8 StickBits(Uint8 held, Sint16 value, Uint8 negative, Uint8 positive)
+{
+    if (value < -((held & negative) ? StickRelease : StickPress))
+        return negative;
+    if (value > ((held & positive) ? StickRelease : StickPress))
+        return positive;
+    return 0;
+}
+
+void TranslatePad(SDL_Event* event)
+{
+    const Uint8 before = pad.Held();
+    switch (event->type) {
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+        const bool down = event->type == SDL_JOYBUTTONDOWN;
+        const int padButton = event->jbutton.button;
+        for (const Direction& d : Directions) {
+            if (d.padButton == padButton) {
+                pad.dpad = down ? (pad.dpad | d.bit) : (pad.dpad & ~d.bit);
+                EmitDirectionChanges(event, before);
+                return;
+            }
+        }
+        const int button = padButton < PadCount ? PadButtons[padButton] : -1;
+        if (button < 0)
+            event->type = SDL_NOEVENT;
+        else
+            MakeButtonEvent(event, button, down);
+        return;
+    }
+    case SDL_JOYHATMOTION:
+        if (event->jhat.hat != 0) {
+            event->type = SDL_NOEVENT;
+            return;
+        }
+        pad.hat = event->jhat.value;
+        EmitDirectionChanges(event, before);
+        return;
+    case SDL_JOYAXISMOTION:
+        if (event->jaxis.axis == 0)
+            pad.stickX = StickBits(pad.stickX, event->jaxis.value, SDL_HAT_LEFT, SDL_HAT_RIGHT);
+        else if (event->jaxis.axis == 1)
+            pad.stickY = StickBits(pad.stickY, event->jaxis.value, SDL_HAT_UP, SDL_HAT_DOWN);
+        EmitDirectionChanges(event, before);
+        return;
+    }
+}
+
+bool PadOpen()
+{
+    return SDL_NumJoysticks() > 0 && SDL_JoystickOpened(0);
 }
 
 } // namespace
@@ -30,9 +215,11 @@ bool IsFullScreenToggle(const SDL_keysym& key)
 void PlatformPrepare()
 {
     // Only where the player has not chosen otherwise: blocky pixels when the
-    // screen is scaled, and a window three times the handheld's size.
+    // screen is scaled, a window three times the handheld's size, and game
+    // pads in the one button order the table above expects.
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
+    setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
 }
 
 bool PlatformKeyboardStandsIn()
@@ -50,24 +237,25 @@ int PlatformButtonForKey(SDLKey key)
 
 void PlatformTranslateEvent(SDL_Event* event)
 {
-    if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP)
-        return;
-    const SDL_keysym key = event->key.keysym;
-    if (event->type == SDL_KEYDOWN && IsFullScreenToggle(key)) {
-        SDL_WM_ToggleFullScreen(SDL_GetVideoSurface());
-        event->type = SDL_NOEVENT;
-        return;
+    // Dispatched on the type the event arrived with, so a key rewritten into
+    // a button event is never translated again as a pad's.
+    switch (event->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        TranslateKey(event);
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYAXISMOTION:
+        // Without a pad, button events can only have been pushed by the
+        // game's own tests, already in the handheld's numbers.
+        if (PadOpen())
+            TranslatePad(event);
+        break;
+    case DeferredPress:
+    case DeferredRelease:
+        MakeButtonEvent(event, event->user.code, event->type == DeferredPress);
+        break;
     }
-    if (key.sym == SDLK_ESCAPE) {
-        event->type = event->type == SDL_KEYDOWN ? Uint8(SDL_QUIT) : Uint8(SDL_NOEVENT);
-        return;
-    }
-    int button = PlatformButtonForKey(key.sym);
-    if (button < 0)
-        return;
-    const bool down = event->type == SDL_KEYDOWN;
-    event->jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event->jbutton.which = 0;
-    event->jbutton.button = Uint8(button);
-    event->jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
 }

@@ -29,9 +29,11 @@ void PlatformPrepare();
 // the same button numbers.
 bool PlatformKeyboardStandsIn();
 
-// Rewrites an event in place into what the main loop understands: keys
-// become the handheld's joystick button events, Escape becomes SDL_QUIT,
-// and the full-screen toggles are handled here and become SDL_NOEVENT.
+// Rewrites an event in place into what the main loop understands: keys and
+// a game pad's buttons, hat and stick become the handheld's joystick button
+// events, Escape becomes SDL_QUIT, and the full-screen toggles are handled
+// here and become SDL_NOEVENT, as does anything without a role. One event
+// that stands for several button events queues the rest with SDL_PushEvent.
 void PlatformTranslateEvent(SDL_Event* event);
 
 // The handheld button a key stands for, or -1.
