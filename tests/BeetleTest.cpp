@@ -45,8 +45,9 @@ TEST_F(BeetleTest, CrawlsInAtFourTenthsAndReachesRowNineOnThe330thFrame)
         EXPECT_GE(beetle.m_fy, 10.0f);
         beetle.Advance(fast);
         EXPECT_EQ(beetle.m_y, 9);
-        EXPECT_LT(beetle.m_fy, 10.0f);
-        EXPECT_GT(beetle.m_fy, 9.99f);
+        // Just below 10: 330 single-precision subtractions fall short of 132.
+        EXPECT_LT(beetle.m_fy, 9.9999f);
+        EXPECT_GT(beetle.m_fy, 9.9998f);
         EXPECT_EQ(beetle.m_x, 300);
         EXPECT_EQ(beetle.m_fx, 300.0f);
         EXPECT_EQ(beetle.m_column, DirUp);
