@@ -34,7 +34,7 @@ data: build
 
 PREFIX ?= /usr/local
 install: deps build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -6,9 +6,9 @@ set -eu
 
 packages="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev"
 if [ "${1:-run}" = test ]; then
-    # GoogleTest, and a real X server, window manager, key presses and
-    # screenshots for the end-to-end test.
-    packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick"
+    # GoogleTest; a real X server, window manager, key presses and
+    # screenshots for the end-to-end test; the desktop entry's validator.
+    packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils"
 fi
 
 missing=""
