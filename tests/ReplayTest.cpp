@@ -1,0 +1,187 @@
+// Recorded games played back through the real main loop: a seed, button presses at
+// given frames and the virtual clock drive whole levels headless, and a summary of
+// every level end is compared with the one checked in beside the case.
+//
+// Each case is tests/replay/NAME.case, its expectation tests/replay/NAME.expected.
+// A case file has one instruction per line ('#' starts a comment):
+//   seed N              srand(N) and level 1 generated anew right after start-up
+//   press F B           button B pressed while frame F is made (handled before frame F+1)
+//   release F B         button B released likewise
+//   stop levels N       push SDL_QUIT once N levels have ended
+//   stop frames N       push SDL_QUIT at frame N (also a safety net; default 200000)
+// When the rules change on purpose, run the test with CRAWLWAY_REPLAY_UPDATE=1 to
+// write the expectations anew instead of comparing, and review the difference.
+#include "GameHarness.h"
+#include "Seams.h"
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct Input {
+    long frame;
+    Uint8 type;
+    int button;
+};
+
+struct ReplayCase {
+    unsigned seed = 1;
+    std::vector<Input> inputs;
+    long stopLevels = 0;
+    long stopFrames = 200000;
+};
+
+ReplayCase ReadCase(const fs::path& path)
+{
+    ReplayCase replay;
+    std::ifstream in(path);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word))
+            continue;
+        bool ok = true;
+        if (word == "seed") {
+            ok = bool(words >> replay.seed);
+        } else if (word == "press" || word == "release") {
+            Input input{0, Uint8(word == "press" ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP), 0};
+            ok = bool(words >> input.frame >> input.button);
+            replay.inputs.push_back(input);
+        } else if (word == "stop") {
+            std::string what;
+            long count = 0;
+            ok = bool(words >> what >> count) && (what == "levels" || what == "frames");
+            (what == "levels" ? replay.stopLevels : replay.stopFrames) = count;
+        } else {
+            ok = false;
+        }
+        EXPECT_TRUE(ok) << path << ":" << lineNumber << ": " << line;
+    }
+    std::stable_sort(replay.inputs.begin(), replay.inputs.end(),
+                     [](const Input& a, const Input& b) { return a.frame < b.frame; });
+    return replay;
+}
+
+std::string Describe(const CGame& game)
+{
+    char text[200];
+    snprintf(text, sizeof text, "level %u score %u bonus %u needed %u grid %08x beetle %d,%d %s",
+             game.m_levelNumber, game.m_score, game.m_bonus, game.m_scoreNeeded,
+             harness::GridDigest(*game.m_level), game.m_beetle->m_x, game.m_beetle->m_y,
+             harness::HeadingName(game.m_beetle->m_column).c_str());
+    return text;
+}
+
+// State shared with the plain-function seam for level ends.
+struct Replaying {
+    CGame* game = nullptr;
+    long frame = 0;
+    long levelEnds = 0;
+    uint32_t pendingBonus = 0;
+    std::string summary;
+} replaying;
+
+void LevelEnded(Uint32)
+{
+    const CGame& game = *replaying.game;
+    const bool won = !seams::played.empty() && seams::played.back() == game.m_sndNewLevel;
+    // The pending bonus is already in the score here; the one seen before the last
+    // frame is shown beside it.
+    char text[80];
+    snprintf(text, sizeof text, "frame %ld %s with bonus %u: ", replaying.frame,
+             won ? "won" : "lost", replaying.pendingBonus);
+    replaying.summary += text + Describe(game) + "\n";
+    ++replaying.levelEnds;
+}
+
+std::string Play(const ReplayCase& replay)
+{
+    seams::StartClock(1000, 4); // a frame every fifth idle pass, unless fast-forward is on
+    CGame game;
+    if (!game.Init()) {
+        ADD_FAILURE() << "start-up failed; run the tests in data/";
+        return "";
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    srand(replay.seed);
+    game.m_level->Generate(1);
+    game.m_beetle->Reset(game.m_level->m_startCol, game.m_level->m_startRow);
+
+    replaying = Replaying();
+    replaying.game = &game;
+    replaying.summary = "start: " + Describe(game) + "\n";
+    seams::onDelay = LevelEnded;
+    size_t next = 0;
+    bool quitting = false;
+    harness::RunLoop(
+        game,
+        [&](Uint32 now) {
+            if (!(now > game.m_nextFrame || game.m_fast))
+                return;
+            ++replaying.frame;
+            replaying.pendingBonus = game.m_bonus;
+            for (; next < replay.inputs.size() && replay.inputs[next].frame <= replaying.frame;
+                 ++next)
+                EXPECT_TRUE(harness::PushButton(replay.inputs[next].type,
+                                                Uint8(replay.inputs[next].button)));
+            const bool done = (replay.stopLevels && replaying.levelEnds >= replay.stopLevels) ||
+                              replaying.frame >= replay.stopFrames;
+            if (done && !quitting) {
+                quitting = true;
+                EXPECT_TRUE(harness::PushQuit());
+            }
+        },
+        6 * replay.stopFrames + 1000);
+    seams::onDelay = nullptr;
+    char text[80];
+    snprintf(text, sizeof text, "end frame %ld%s%s: ", replaying.frame,
+             game.m_menu->m_active ? " menu" : "", game.m_paused ? " paused" : "");
+    replaying.summary += text + Describe(game) + "\n";
+    return replaying.summary;
+}
+
+} // namespace
+
+TEST(Replay, RecordedGamesPlayAsBefore)
+{
+    const fs::path dir = fs::path(CRAWLWAY_SOURCE_DIR) / "tests" / "replay";
+    std::vector<fs::path> cases;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".case")
+            cases.push_back(entry.path());
+    std::sort(cases.begin(), cases.end());
+    ASSERT_FALSE(cases.empty()) << "no cases in " << dir;
+
+    const char* update = getenv("CRAWLWAY_REPLAY_UPDATE");
+    const bool updating = update && std::string(update) == "1";
+    for (const fs::path& path : cases) {
+        SCOPED_TRACE(path.filename().string());
+        seams::Reset();
+        const std::string summary = Play(ReadCase(path));
+        fs::path expected = path;
+        expected.replace_extension(".expected");
+        if (updating) {
+            std::ofstream(expected) << summary;
+            continue;
+        }
+        std::ifstream in(expected);
+        ASSERT_TRUE(in) << "no " << expected.filename()
+                        << "; write it with CRAWLWAY_REPLAY_UPDATE=1";
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(summary, text.str());
+    }
+}
