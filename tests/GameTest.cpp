@@ -88,6 +88,10 @@ TEST(GameLifecycle, InitStartsInTheMenuWithLevelOneReady)
     ASSERT_TRUE(game.Init());
 
     EXPECT_TRUE(game.m_running);
+    // Without joystick 0 start-up goes on all the same: on a desktop the keyboard stands in.
+    if (SDL_NumJoysticks() == 0) {
+        EXPECT_EQ(game.m_joystick, nullptr);
+    }
     EXPECT_EQ(game.m_now, 5000u);
     EXPECT_EQ(game.m_nextFrame, 5016u);
     EXPECT_EQ(game.m_levelNumber, 1u);
