@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# The real game in a real X window, driven by key presses and judged from
+# screenshots: menu, switching the display, play, pause and quitting.
+#   run.sh GAME_BINARY DATA_DIR
+set -euo pipefail
+
+if ! command -v Xvfb >/dev/null; then
+    echo "SKIP: Xvfb is not installed"
+    exit 77
+fi
+game=$(realpath "$1")
+data=$(realpath "$2")
+for tool in matchbox-window-manager xdotool import convert compare; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+# The screen is 16:9, so the game's 320 x 240 fills its height three times
+# over, centred between black bars.
+screen_w=1280 screen_h=720 scale=3 left=160
+
+work=$(mktemp -d)
+xvfb_pid="" wm_pid="" game_pid=""
+cleanup() {
+    local status=$?
+    for pid in $game_pid $wm_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    if [ "$status" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "screenshots and logs kept in $work"
+    fi
+}
+trap cleanup EXIT
+trap "exit 1" INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# --- helpers -------------------------------------------------------------
+
+alive() {
+    kill -0 "$game_pid" 2>/dev/null
+}
+
+# Polls a command every half second for up to $1 seconds.
+within() {
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 2))); do
+        "$@" && return 0
+        alive || fail "the game ended unexpectedly: $(cat "$work/game.log")"
+        sleep 0.5
+    done
+    return 1
+}
+
+key() {
+    xdotool keydown "$@"
+    sleep 0.15
+    xdotool keyup "$@"
+    sleep 0.15
+}
+
+# A screenshot, and a copy of the game's picture at one pixel per game pixel.
+shot() {
+    import -window root "$work/$1.png"
+    convert "$work/$1.png" -crop $((320 * scale))x$((240 * scale))+$left+0 +repage \
+        -sample 320x240! "$work/$1-game.png"
+}
+
+# Pixels of colour $3 in region $2 (WxH+X+Y, game pixels) of shot $1.
+count() {
+    convert "$work/$1-game.png" -crop "$2" +repage -fuzz 4% -fill black +opaque "$3" \
+        -fill white -opaque "$3" -format '%[fx:round(mean*w*h)]' info:
+}
+
+colour() {
+    convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:
+}
+
+# The highlighted "Start Game", and the two entries below it.
+start_entry=90x16+120+100
+other_entries=180x36+110+120
+
+describe() {
+    echo "white pixels $(count "$1" 320x240+0+0 white) of 76800," \
+        "red in \"Start Game\" $(count "$1" $start_entry red)," \
+        "red in the other entries $(count "$1" $other_entries red)"
+}
+
+menu_shown() {
+    shot menu
+    [ "$(count menu 320x240+0+0 white)" -gt 60000 ] &&
+        [ "$(count menu $start_entry red)" -gt 20 ] &&
+        [ "$(count menu $other_entries red)" -eq 0 ]
+}
+
+# The picture is centred, and each game pixel is an exact 3 x 3 block, so
+# the scaling keeps the pixels crisp.
+full_screen_crisp() {
+    convert "$work/$1.png" -crop $((320 * scale))x$((240 * scale))+$left+0 +repage \
+        "$work/$1-area.png"
+    convert "$work/$1-game.png" -sample $((320 * scale))x$((240 * scale))! "$work/$1-blocks.png"
+    local blurred
+    blurred=$(compare -metric AE "$work/$1-area.png" "$work/$1-blocks.png" null: 2>&1 || true)
+    [ "$blurred" = 0 ] || fail "scaled pixels are not exact ${scale}x${scale} blocks: $blurred differ"
+    if [ "$(colour "$1" $((left - 1)) 0)" != "$(colour "$1" 0 0)" ] ||
+        [ "$(colour "$1" $left 0)" = "$(colour "$1" 0 0)" ]; then
+        fail "the picture does not start at x = $left:" \
+            "$(colour "$1" $((left - 1)) 0) then $(colour "$1" $left 0)"
+    fi
+}
+
+# Red pixels anywhere on the screen, wherever a window puts the picture.
+menu_drawn() {
+    import -window root "$work/window.png"
+    [ "$(convert "$work/window.png" -fuzz 4% -fill black +opaque red -fill white -opaque red \
+        -format '%[fx:round(mean*w*h)]' info:)" -gt 100 ]
+}
+
+# True when cell (col, row) of a shot shows one of the sheet's tiles, its
+# transparent magenta showing the pale yellow background: the cell is laid
+# over every tile of the sheet at once, and one tile must match throughout.
+cell_is_tile() {
+    local name=$1 col=$2 row=$3 best
+    convert "$work/$name-game.png" -crop 36x36+$((col * 36))+$((row * 36)) +repage \
+        -write mpr:cell +delete -size "$(identify -format %wx%h "$work/tiles.png")" \
+        tile:mpr:cell "$work/cells.png"
+    best=$(convert "$work/tiles.png" "$work/cells.png" -compose difference -composite \
+        -separate -evaluate-sequence max -threshold 4% \
+        -scale "$(identify -format '%[fx:w/36]x%[fx:h/36]' "$work/tiles.png")!" \
+        -format '%[fx:minima]' info:)
+    [ "$best" = 0 ]
+}
+
+# --- an X server, a window manager and the game ---------------------------
+
+# A display number of its own, away from the low numbers other X servers
+# take; Xvfb writes it back once it is ready. A number that turns out taken,
+# or a server that takes no connections, is given up for another.
+for attempt in 1 2 3 4 5; do
+    number=$((100 + RANDOM % 900))
+    : >"$work/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp \
+        3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -s "$work/display" ] && DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        break
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || fail "no Xvfb display after $attempt attempts: $(cat "$work/xvfb.log")"
+export DISPLAY=":$number"
+
+# Without key bindings of its own: by default it takes F11 for itself.
+: >"$work/kbdconfig"
+matchbox-window-manager -use_titlebar no -kbdconfig "$work/kbdconfig" >"$work/wm.log" 2>&1 &
+wm_pid=$!
+# It is ready once its own window exists; the game's full screen needs it.
+for _ in $(seq 100); do
+    xdotool search --name '^matchbox' >/dev/null 2>&1 && break
+    kill -0 "$wm_pid" 2>/dev/null || fail "the window manager did not start: $(cat "$work/wm.log")"
+    sleep 0.1
+done
+
+# The game as a player starts it, with the desktop's own display settings.
+unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_USE_GAME_CONTROLLERS
+(cd "$data" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
+    >"$work/game.log" 2>&1 &
+game_pid=$!
+
+# --- the window and the menu ----------------------------------------------
+
+window_shown() {
+    window=$(xdotool search --onlyvisible --class crawlway 2>/dev/null | head -n1) &&
+        [ -n "$window" ]
+}
+within 20 window_shown || fail "no window of class crawlway appeared within 20 s"
+focused() {
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] || xdotool windowfocus "$window"
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
+}
+within 10 focused || fail "the game's window did not get the keyboard focus"
+geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | tr -d ' ')
+[ "$geometry" = "Geometry:${screen_w}x${screen_h}" ] ||
+    fail "full screen expected ${screen_w}x${screen_h}, window has $geometry"
+
+within 15 menu_shown || fail "no menu within 15 s: $(describe menu)"
+full_screen_crisp menu
+echo "menu: $(describe menu); full screen, game pixels are exact ${scale}x${scale} blocks"
+
+# To a window and back, with each of the two keys: the game goes on
+# drawing, and Alt+Enter does not confirm the menu entry as Enter would.
+for toggle in F11 alt+Return; do
+    key $toggle
+    within 10 menu_drawn || fail "nothing of the menu on the screen after $toggle to a window"
+    key $toggle
+    within 10 menu_shown || fail "no menu after $toggle back to full screen: $(describe menu)"
+    full_screen_crisp menu
+    echo "$toggle: to a window and back to full screen, the menu still shown"
+done
+
+# --- play and pause -------------------------------------------------------
+
+# Quickly, so the beetle still crawls in beside the playfield (it does for
+# about 5 s of play), right of x = 288.
+key Return
+playing() {
+    shot before
+    [ "$(count before 320x240+0+0 white)" -lt 20000 ] &&
+        [ "$(count before $start_entry red)" -eq 0 ]
+}
+within 10 playing || fail "the menu did not give way to play: $(describe before)"
+key p
+sleep 0.5
+shot paused
+
+echo "playing: $(describe before)"
+convert "$data/Tiles.bmp" -fill 'rgb(255,255,192)' -opaque 'rgb(255,0,255)' "$work/tiles.png"
+for cell in 0,0 7,0 0,5 7,5; do
+    cell_is_tile before "${cell%,*}" "${cell#*,}" ||
+        fail "playfield cell ($cell) is not a tile of Tiles.bmp"
+done
+echo "playing: the corner cells are tiles of the sheet"
+
+pause_area=60x30+130+105
+convert "$work/before-game.png" -crop $pause_area +repage \
+    \( "$data/Pause.bmp" -transparent 'rgb(255,0,255)' \) -composite "$work/pause-expected.png"
+convert "$work/before-game.png" -crop $pause_area +repage "$work/pause-before.png"
+convert "$work/paused-game.png" -crop $pause_area +repage "$work/pause-seen.png"
+changed=$(compare -metric AE -fuzz 4% "$work/pause-before.png" "$work/pause-seen.png" null: 2>&1 ||
+    true)
+wrong=$(compare -metric AE -fuzz 4% "$work/pause-expected.png" "$work/pause-seen.png" null: 2>&1 ||
+    true)
+if [ "$changed" = 0 ] || [ "$wrong" != 0 ]; then
+    fail "pause picture: $changed pixels of its area changed, $wrong differ from Pause.bmp"
+fi
+
+# Everything else stays, but for the cursor's cell (column 4, row 3), which
+# is animated, and the beetle's column.
+mask=(-fill black -draw "rectangle 130,105 189,134" -draw "rectangle 144,108 179,143"
+    -draw "rectangle 288,0 319,239")
+convert "$work/before-game.png" "${mask[@]}" "$work/before-rest.png"
+convert "$work/paused-game.png" "${mask[@]}" "$work/paused-rest.png"
+rest=$(compare -metric AE "$work/before-rest.png" "$work/paused-rest.png" null: 2>&1 || true)
+if [ "$rest" != 0 ]; then
+    compare "$work/before-rest.png" "$work/paused-rest.png" -compose src \
+        "$work/rest-diff.png" 2>/dev/null || true
+    fail "pausing changed $rest game pixels outside the pause picture, within" \
+        "$(convert "$work/rest-diff.png" -fill black +opaque red -trim -format '%wx%h+%X+%Y' info:)"
+fi
+echo "paused: Pause.bmp drawn at (130, 105), nothing else changed"
+
+# --- quit -----------------------------------------------------------------
+
+# The handheld's quit combination: L, R and Start held together.
+xdotool keydown q
+xdotool keydown w
+xdotool keydown Return
+sleep 0.2
+xdotool keyup Return w q
+
+for _ in $(seq 50); do
+    alive || break
+    sleep 0.1
+done
+alive && fail "the game still runs 5 s after the quit combination"
+status=0
+wait "$game_pid" || status=$?
+game_pid=""
+[ "$status" -eq 0 ] || fail "the game exited with status $status: $(cat "$work/game.log")"
+if xdotool search --class crawlway >/dev/null 2>&1; then
+    fail "the game's window is still there after it exited"
+fi
+echo "quit: exit status 0 and the window is gone"
