@@ -23,6 +23,11 @@ deps-test:
 	sh scripts/install-deps.sh test
 
 # The whole suite again under the address and undefined-behaviour sanitizers.
+# Full stack unwinding lets the one known leak inside the SDL layer be
+# suppressed by name.
+sanitize: export ASAN_OPTIONS = fast_unwind_on_malloc=0
+sanitize: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+sanitize: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 sanitize: deps-test
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCRAWLWAY_SANITIZE=ON"
 
