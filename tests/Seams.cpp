@@ -11,9 +11,11 @@ int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ti
 SDL_Surface* __real_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
 }
 
-namespace seams {
+namespace seams
+{
 
-namespace {
+namespace
+{
 bool scripted = false;
 std::vector<int> script;
 size_t next = 0;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace seams {
+namespace seams
+{
 
 // rand() returns these values in order from now on; running out of them
 // fails the test. Without a script, rand() is the C library's.

@@ -6,7 +6,8 @@
 #include "gfx/Menu.h"
 #include "playfield/Level.h"
 
-namespace {
+namespace
+{
 
 // The cell of a beetle position, by its reference point 4 pixels right of
 // and below it. Division truncates toward zero, so column -1 is reached only
@@ -56,7 +57,8 @@ void CGame::Update()
 
     if (m_beetle->m_entering) {
         if (m_beetle->m_y <= 9) {
-            m_beetle->PlaceOnTile(m_level->m_cells[m_level->m_startCol][m_level->m_startRow].rotation);
+            m_beetle->PlaceOnTile(
+                m_level->m_cells[m_level->m_startCol][m_level->m_startRow].rotation);
             m_level->m_startCol = -1; // one-way tiles are locked from now on
         }
         return;
@@ -145,8 +147,7 @@ void CGame::EndLevel(TileKind kind)
 {
     m_fast = false;
     // The pending bonus does not count toward the score needed.
-    const bool lost =
-        m_score < m_scoreNeeded || (m_level->m_exitRequired && kind != TileExit);
+    const bool lost = m_score < m_scoreNeeded || (m_level->m_exitRequired && kind != TileExit);
     m_score += m_bonus;
     m_bonus = 0;
 

@@ -2,7 +2,8 @@
 #include "gfx/InchGauge.h"
 #include "gfx/LoadImage.h"
 
-namespace {
+namespace
+{
 
 const uint32_t FullCount = 20;
 

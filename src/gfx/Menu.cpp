@@ -2,7 +2,8 @@
 #include "gfx/Menu.h"
 #include "platform/Platform.h"
 
-namespace {
+namespace
+{
 
 struct Entry {
     const char* text;

@@ -2,18 +2,14 @@
 // its own screen, so there is nothing to stand in for.
 #include "platform/Platform.h"
 
-void PlatformPrepare()
-{
-}
+void PlatformPrepare() {}
 
 bool PlatformKeyboardStandsIn()
 {
     return false;
 }
 
-void PlatformTranslateEvent(SDL_Event*)
-{
-}
+void PlatformTranslateEvent(SDL_Event*) {}
 
 int PlatformButtonForKey(SDLKey)
 {
