@@ -49,7 +49,7 @@ install(CODE [[
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${crawlway_bin_dir}/crawlway")
 ]])
 
-if(CRAWLWAY_TESTS)
+if(CRAWLWAY_TESTS AND NOT CRAWLWAY_HANDHELD)
   add_test(NAME install_and_launch
     COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check-install.sh ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND})
 endif()

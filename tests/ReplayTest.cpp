@@ -11,6 +11,8 @@
 //   stop frames N       push SDL_QUIT at frame N (also a safety net; default 200000)
 // When the rules change on purpose, run the test with CRAWLWAY_REPLAY_UPDATE=1 to
 // write the expectations anew instead of comparing, and review the difference.
+// With CRAWLWAY_REPLAY_SHOTS=DIR the screen is also saved as DIR/CASE-FRAME.bmp at
+// every level end and every 500th frame, to look at a replay as a player would.
 #include "GameHarness.h"
 #include "Seams.h"
 #include <algorithm>
@@ -86,14 +88,24 @@ std::string Describe(const CGame& game)
 // State shared with the plain-function seam for level ends.
 struct Replaying {
     CGame* game = nullptr;
+    std::string shots; // file name prefix for screenshots, empty for none
     long frame = 0;
     long levelEnds = 0;
     uint32_t pendingBonus = 0;
     std::string summary;
 } replaying;
 
+void SaveScreen()
+{
+    if (replaying.shots.empty())
+        return;
+    const std::string name = replaying.shots + std::to_string(replaying.frame) + ".bmp";
+    EXPECT_EQ(SDL_SaveBMP(replaying.game->m_screen, name.c_str()), 0) << name;
+}
+
 void LevelEnded(Uint32)
 {
+    SaveScreen(); // the last frame drawn stays on the screen during the delay
     const CGame& game = *replaying.game;
     const bool won = !seams::played.empty() && seams::played.back() == game.m_sndNewLevel;
     // The pending bonus is already in the score here; the one seen before the last
@@ -105,7 +117,7 @@ void LevelEnded(Uint32)
     ++replaying.levelEnds;
 }
 
-std::string Play(const ReplayCase& replay)
+std::string Play(const ReplayCase& replay, const std::string& shots)
 {
     seams::StartClock(1000, 4); // a frame every fifth idle pass, unless fast-forward is on
     CGame game;
@@ -122,6 +134,7 @@ std::string Play(const ReplayCase& replay)
 
     replaying = Replaying();
     replaying.game = &game;
+    replaying.shots = shots;
     replaying.summary = "start: " + Describe(game) + "\n";
     seams::onDelay = LevelEnded;
     size_t next = 0;
@@ -131,6 +144,8 @@ std::string Play(const ReplayCase& replay)
         [&](Uint32 now) {
             if (!(now > game.m_nextFrame || game.m_fast))
                 return;
+            if (replaying.frame % 500 == 0)
+                SaveScreen();
             ++replaying.frame;
             replaying.pendingBonus = game.m_bonus;
             for (; next < replay.inputs.size() && replay.inputs[next].frame <= replaying.frame;
@@ -167,10 +182,13 @@ TEST(Replay, RecordedGamesPlayAsBefore)
 
     const char* update = getenv("CRAWLWAY_REPLAY_UPDATE");
     const bool updating = update && std::string(update) == "1";
+    const char* shots = getenv("CRAWLWAY_REPLAY_SHOTS");
     for (const fs::path& path : cases) {
         SCOPED_TRACE(path.filename().string());
         seams::Reset();
-        const std::string summary = Play(ReadCase(path));
+        const std::string prefix =
+            shots ? (fs::path(shots) / path.stem()).string() + "-" : std::string();
+        const std::string summary = Play(ReadCase(path), prefix);
         fs::path expected = path;
         expected.replace_extension(".expected");
         if (updating) {
