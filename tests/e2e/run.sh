@@ -25,6 +25,19 @@ cleanup() {
     for pid in $game_pid $wm_pid $xvfb_pid; do
         kill "$pid" 2>/dev/null || true
     done
+    # SDL turns SIGTERM into a quit request, which a game stuck elsewhere
+    # never reads: give everything a moment, then kill what is left.
+    for _ in 1 2 3 4 5 6; do
+        local alive=""
+        for pid in $game_pid $wm_pid $xvfb_pid; do
+            kill -0 "$pid" 2>/dev/null && alive=yes
+        done
+        [ -n "$alive" ] || break
+        sleep 0.5
+    done
+    for pid in $game_pid $wm_pid $xvfb_pid; do
+        kill -9 "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
     if [ "$status" -eq 0 ]; then
         rm -rf "$work"
@@ -176,7 +189,11 @@ done
 
 # The game as a player starts it, with the desktop's own display settings.
 unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_USE_GAME_CONTROLLERS
-(cd "$data" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") \
+# In the sanitizer build, slow stack unwinding deadlocks inside the software
+# OpenGL the SDL layer scales with, so this run unwinds fast and leaves leak
+# checks to the unit tests.
+asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0"
+(cd "$data" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS="$asan_options" "$game") \
     >"$work/game.log" 2>&1 &
 game_pid=$!
 
