@@ -121,14 +121,14 @@ TEST(Data, SoundsAre22050HzMono16Bit)
     for (const char* name :
          {"Gameover.wav", "Points.wav", "Rotate.wav", "Tunnel.wav", "NewLevel.wav"}) {
         SCOPED_TRACE(name);
-        SDL_AudioSpec spec;
+        SDL_AudioSpec sound;
         Uint8* samples = nullptr;
         Uint32 length = 0;
-        ASSERT_NE(SDL_LoadWAV((DataDir + name).c_str(), &spec, &samples, &length), nullptr)
+        ASSERT_NE(SDL_LoadWAV((DataDir + name).c_str(), &sound, &samples, &length), nullptr)
             << SDL_GetError();
-        EXPECT_EQ(spec.freq, 22050);
-        EXPECT_EQ(spec.format, AUDIO_S16LSB);
-        EXPECT_EQ(spec.channels, 1);
+        EXPECT_EQ(sound.freq, 22050);
+        EXPECT_EQ(sound.format, AUDIO_S16LSB);
+        EXPECT_EQ(sound.channels, 1);
         EXPECT_GT(length, 0u);
         // Not clipped: no sample reaches full scale.
         int peak = 0;

@@ -22,12 +22,13 @@ bool LoadFailed(const char* fileName, const char* reason)
     return false;
 }
 
-// The gauge loads its three pictures in a row, so SDL's reason for one of the first two
-// is overwritten before the game can report it; loading the picture again brings it back.
-const char* ReasonFor(const char* fileName)
+// A picture that did not load. Its object may have loaded others after it
+// (the gauge loads three in a row), which overwrites SDL's reason, so the
+// picture is tried once more to bring the reason back.
+bool PictureFailed(const char* fileName)
 {
     SDL_FreeSurface(LoadImage(fileName));
-    return SDL_GetError();
+    return LoadFailed(fileName, SDL_GetError());
 }
 
 Mix_Chunk* LoadSound(const char* fileName)
@@ -98,12 +99,12 @@ bool CGame::Init()
     m_menu = new CMenu(m_font);
     m_pause = new CSprite("Pause.bmp");
     if (!m_pause->m_image)
-        return LoadFailed("Pause.bmp", SDL_GetError());
+        return PictureFailed("Pause.bmp");
     m_pause->m_x = 130;
     m_pause->m_y = 105;
     m_cursor = new CCursor();
     if (!m_cursor->m_image)
-        return LoadFailed("Cursor.bmp", SDL_GetError());
+        return PictureFailed("Cursor.bmp");
     try {
         m_level = new CLevel();
     } catch (const char* message) {
@@ -113,15 +114,15 @@ bool CGame::Init()
     m_level->Generate(m_levelNumber);
     m_beetle = new CBeetle();
     if (!m_beetle->m_image)
-        return LoadFailed("Beetle.bmp", SDL_GetError());
+        return PictureFailed("Beetle.bmp");
     m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
     m_gauge = new CInchGauge();
     if (!m_gauge->m_gaugeImage)
-        return LoadFailed("Gauge.bmp", ReasonFor("Gauge.bmp"));
+        return PictureFailed("Gauge.bmp");
     if (!m_gauge->m_border1)
-        return LoadFailed("Border1.bmp", ReasonFor("Border1.bmp"));
+        return PictureFailed("Border1.bmp");
     if (!m_gauge->m_border2)
-        return LoadFailed("Border2.bmp", SDL_GetError());
+        return PictureFailed("Border2.bmp");
 
     m_menu->m_active = true;
     Mix_PlayChannelTimed(-1, m_sndNewLevel, 0, -1);
