@@ -24,7 +24,7 @@ trap cleanup EXIT
 
 # Three times the game's 320 x 240, so the full-screen game fills the screen in whole pixels.
 screen=960x720
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break

@@ -154,11 +154,13 @@ cell_is_tile() {
 
 # A display number of its own, away from the low numbers other X servers
 # take; Xvfb writes it back once it is ready. A number that turns out taken,
-# or a server that takes no connections, is given up for another.
+# or a server that takes no connections, is given up for another. By default
+# the server resets when its last client leaves and drops anyone connecting
+# meanwhile: the check below would race the window manager, so it never resets.
 for attempt in 1 2 3 4 5; do
     number=$((100 + RANDOM % 900))
     : >"$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp \
+    Xvfb ":$number" -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset \
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
@@ -178,14 +180,25 @@ export DISPLAY=":$number"
 
 # Without key bindings of its own: by default it takes F11 for itself.
 : >"$work/kbdconfig"
-matchbox-window-manager -use_titlebar no -kbdconfig "$work/kbdconfig" >"$work/wm.log" 2>&1 &
-wm_pid=$!
 # It is ready once its own window exists; the game's full screen needs it.
-for _ in $(seq 100); do
-    xdotool search --name '^matchbox' >/dev/null 2>&1 && break
-    kill -0 "$wm_pid" 2>/dev/null || fail "the window manager did not start: $(cat "$work/wm.log")"
-    sleep 0.1
+wm_ready() {
+    for _ in $(seq 100); do
+        xdotool search --name '^matchbox' >/dev/null 2>&1 && return 0
+        kill -0 "$wm_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+for attempt in 1 2 3; do
+    matchbox-window-manager -use_titlebar no -kbdconfig "$work/kbdconfig" >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    wm_ready && break
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=""
 done
+[ -n "$wm_pid" ] || fail "the window manager did not start: $(cat "$work/wm.log");" \
+    "the X server said: $(cat "$work/xvfb.log")"
 
 # The game as a player starts it, with the desktop's own display settings.
 unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_USE_GAME_CONTROLLERS
