@@ -57,9 +57,7 @@ uint32_t GridDigest(const CLevel& level)
     uint32_t hash = 2166136261u;
     for (const auto& column : level.m_cells) {
         for (const Cell& cell : column) {
-            uint32_t word;
-            static_assert(sizeof word == sizeof cell, "a cell is one word");
-            memcpy(&word, &cell, sizeof word);
+            const uint32_t word = cell;
             for (int i = 0; i < 4; ++i) {
                 hash ^= (word >> (8 * i)) & 0xff;
                 hash *= 16777619u;

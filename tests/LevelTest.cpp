@@ -14,14 +14,12 @@ namespace
 
 uint32_t Word(const Cell& cell)
 {
-    uint32_t word;
-    std::memcpy(&word, &cell, sizeof word);
-    return word;
+    return cell;
 }
 
 void SetWord(Cell& cell, uint32_t word)
 {
-    std::memcpy(&cell, &word, sizeof word);
+    cell = word;
 }
 
 uint32_t Make(int kind, int rotation, int state = StateFresh)
@@ -71,6 +69,31 @@ class LevelTest : public TestScreen
         }
     }
 };
+
+TEST(CellTest, FieldsSitAtTheirBitsOfTheWord)
+{
+    struct Case {
+        uint32_t word;
+        unsigned rotation, kind, state;
+    } cases[] = {
+        {0x00, 0, 0, 0}, {0x03, 3, 0, 0}, {0x3c, 0, 15, 0},
+        {0xc0, 0, 0, 3}, {0x8d, 1, 3, 2}, {0x5a, 2, 6, 1},
+    };
+    for (const Case& c : cases) {
+        Cell cell{};
+        cell = c.word;
+        EXPECT_EQ(cell.rotation, c.rotation) << std::hex << c.word;
+        EXPECT_EQ(cell.kind, c.kind) << std::hex << c.word;
+        EXPECT_EQ(cell.state, c.state) << std::hex << c.word;
+        EXPECT_EQ(cell.reserved, 0u) << std::hex << c.word;
+
+        Cell built{};
+        built.rotation = c.rotation;
+        built.kind = c.kind;
+        built.state = c.state;
+        EXPECT_EQ(uint32_t(built), c.word);
+    }
+}
 
 TEST_F(LevelTest, ConstructionFailsWithoutAReadableTileSheet)
 {
