@@ -1,10 +1,10 @@
 // The playfield: loading the tile sheet, generating levels from scripted and
 // real random numbers, rotating, marking, reshuffling and drawing tiles.
 #include "Level.h"
+#include "GameHarness.h"
 #include "Seams.h"
 #include "TestScreen.h"
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -12,31 +12,14 @@
 namespace
 {
 
-uint32_t Word(const Cell& cell)
-{
-    return cell;
-}
-
-void SetWord(Cell& cell, uint32_t word)
-{
-    cell = word;
-}
-
 uint32_t Make(int kind, int rotation, int state = StateFresh)
 {
     return uint32_t(rotation) | uint32_t(kind) << 2 | uint32_t(state) << 6;
 }
 
-const char* KindName(int kind)
-{
-    static const char* const names[] = {"empty", "one-way", "straight", "curve",
-                                        "cross", "bonus",   "exit"};
-    return kind >= 0 && kind <= 6 ? names[kind] : "?";
-}
-
 std::string Describe(uint32_t word)
 {
-    return std::string(KindName((word >> 2) & 15)) + " rotation " + std::to_string(word & 3) +
+    return harness::KindName((word >> 2) & 15) + " rotation " + std::to_string(word & 3) +
            " state " + std::to_string((word >> 6) & 3) + " high bits " + std::to_string(word >> 8);
 }
 
@@ -61,9 +44,9 @@ class LevelTest : public TestScreen
     {
         for (int col = 0; col < 8; ++col) {
             for (int row = 0; row < 6; ++row) {
-                EXPECT_EQ(Word(level.m_cells[col][row]), expected[col][row])
+                EXPECT_EQ(uint32_t(level.m_cells[col][row]), expected[col][row])
                     << "cell (" << col << ", " << row << ") is "
-                    << Describe(Word(level.m_cells[col][row])) << ", expected "
+                    << Describe(uint32_t(level.m_cells[col][row])) << ", expected "
                     << Describe(expected[col][row]);
             }
         }
@@ -276,7 +259,7 @@ TEST_F(LevelTest, CoincidingTilesReplaceWhatIsOnTheStartCell)
             script.Fill(1, Divisor(4)); // all curves
         seams::ScriptRand(script.draws);
         level.Generate(4);
-        EXPECT_EQ(Word(level.m_cells[4][1]), Make(TileOneWay, 2));
+        EXPECT_EQ(uint32_t(level.m_cells[4][1]), Make(TileOneWay, 2));
         int curves = 0;
         for (auto& column : level.m_cells)
             for (const Cell& cell : column)
@@ -296,8 +279,8 @@ TEST_F(LevelTest, CoincidingTilesReplaceWhatIsOnTheStartCell)
         level.Generate(6);
         EXPECT_EQ(level.m_startCol, 0);
         EXPECT_EQ(level.m_startRow, 5);
-        EXPECT_EQ(Word(level.m_cells[0][5]), Make(TileExit, 1));
-        EXPECT_EQ(Word(level.m_cells[1][5]), Make(TileOneWay, 0));
+        EXPECT_EQ(uint32_t(level.m_cells[0][5]), Make(TileExit, 1));
+        EXPECT_EQ(uint32_t(level.m_cells[1][5]), Make(TileOneWay, 0));
         EXPECT_TRUE(level.m_exitRequired);
         EXPECT_EQ(seams::RandLeft(), 0u);
     }
@@ -338,8 +321,8 @@ TEST_F(LevelTest, BonusDivisorFollowsTheLevelNumber)
             script.Fill(1, 2); // curves
         seams::ScriptRand(script.draws);
         level.Generate(c.level);
-        EXPECT_EQ(Word(level.m_cells[0][0]), Make(c.kind, 2))
-            << Describe(Word(level.m_cells[0][0]));
+        EXPECT_EQ(uint32_t(level.m_cells[0][0]), Make(c.kind, 2))
+            << Describe(uint32_t(level.m_cells[0][0]));
         EXPECT_EQ(seams::RandLeft(), 0u);
     }
 }
@@ -350,12 +333,12 @@ void Mess(CLevel& level, unsigned seed)
     for (int col = 0; col < 8; ++col) {
         for (int row = 0; row < 6; ++row) {
             uint32_t garbage = (seed + 1u) * 2654435761u * uint32_t(6 * col + row + 1);
-            SetWord(level.m_cells[col][row], garbage | 0xFF000000u);
+            level.m_cells[col][row] = garbage | 0xFF000000u;
         }
     }
-    SetWord(level.m_cells[0][0], 0);                             // empty
-    SetWord(level.m_cells[1][0], Make(TileEmpty, 1, StateUsed)); // a hole left used
-    SetWord(level.m_cells[2][0], Make(TileCross, 3, StateVisited));
+    level.m_cells[0][0] = 0;                             // empty
+    level.m_cells[1][0] = Make(TileEmpty, 1, StateUsed); // a hole left used
+    level.m_cells[2][0] = Make(TileCross, 3, StateVisited);
     level.m_exitRequired = true;
     level.m_startCol = -1;
     level.m_startRow = 5;
@@ -382,7 +365,7 @@ TEST_F(LevelTest, EveryGeneratedLevelIsFreshAndComplete)
             for (int col = 0; col < 8; ++col) {
                 for (int row = 0; row < 6; ++row) {
                     const Cell& cell = level.m_cells[col][row];
-                    uint32_t word = Word(cell);
+                    uint32_t word = uint32_t(cell);
                     bool ok = cell.kind >= TileOneWay && cell.kind <= TileExit &&
                               cell.state == StateFresh && (word >> 8) == 0;
                     if (!ok) {
@@ -425,7 +408,7 @@ TEST_F(LevelTest, SameRandomNumbersGiveTheSameLevel)
         uint32_t first[8][6];
         for (int col = 0; col < 8; ++col)
             for (int row = 0; row < 6; ++row)
-                first[col][row] = Word(level.m_cells[col][row]);
+                first[col][row] = uint32_t(level.m_cells[col][row]);
         int startCol = level.m_startCol, startRow = level.m_startRow;
 
         // The next call draws on and makes another layout...
@@ -433,7 +416,7 @@ TEST_F(LevelTest, SameRandomNumbersGiveTheSameLevel)
         int same = 0;
         for (int col = 0; col < 8; ++col)
             for (int row = 0; row < 6; ++row)
-                same += Word(level.m_cells[col][row]) == first[col][row];
+                same += uint32_t(level.m_cells[col][row]) == first[col][row];
         EXPECT_LT(same, 48);
 
         // ...while the same numbers again make the same one.
@@ -451,8 +434,8 @@ void FillPattern(CLevel& level)
 {
     for (int col = 0; col < 8; ++col)
         for (int row = 0; row < 6; ++row)
-            SetWord(level.m_cells[col][row],
-                    Make((col + row) % 7, (3 * col + row) % 4, (col + 2 * row) % 3));
+            level.m_cells[col][row] =
+                Make((col + row) % 7, (3 * col + row) % 4, (col + 2 * row) % 3);
 }
 
 TEST_F(LevelTest, RotateTurnsAQuarterUnlessLocked)
@@ -480,16 +463,16 @@ TEST_F(LevelTest, RotateTurnsAQuarterUnlessLocked)
     };
     CLevel level;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << KindName(c.kind) << " state " << c.state << " start column " << c.startCol
-                     << " rotation " << c.rotation << (c.clockwise ? " clockwise" : " back"));
+        SCOPED_TRACE(testing::Message() << harness::KindName(c.kind) << " state " << c.state
+                                        << " start column " << c.startCol << " rotation "
+                                        << c.rotation << (c.clockwise ? " clockwise" : " back"));
         FillPattern(level);
-        SetWord(level.m_cells[5][2], Make(c.kind, c.rotation, c.state));
+        level.m_cells[5][2] = Make(c.kind, c.rotation, c.state);
         level.m_startCol = c.startCol;
         uint32_t expected[8][6];
         for (int col = 0; col < 8; ++col)
             for (int row = 0; row < 6; ++row)
-                expected[col][row] = Word(level.m_cells[col][row]);
+                expected[col][row] = uint32_t(level.m_cells[col][row]);
         expected[5][2] = Make(c.kind, c.expected, c.state);
         level.Rotate(5, 2, c.clockwise);
         ExpectGrid(level, expected);
@@ -518,15 +501,15 @@ TEST_F(LevelTest, MarkUsedSparesCrossAndOneWayTiles)
     for (const Case& c : cases) {
         for (int rotation = 0; rotation < 4; ++rotation) {
             SCOPED_TRACE(testing::Message()
-                         << KindName(c.kind) << " state " << c.state << " start column "
+                         << harness::KindName(c.kind) << " state " << c.state << " start column "
                          << c.startCol << " rotation " << rotation);
             FillPattern(level);
-            SetWord(level.m_cells[6][1], Make(c.kind, rotation, c.state));
+            level.m_cells[6][1] = Make(c.kind, rotation, c.state);
             level.m_startCol = c.startCol;
             uint32_t expected[8][6];
             for (int col = 0; col < 8; ++col)
                 for (int row = 0; row < 6; ++row)
-                    expected[col][row] = Word(level.m_cells[col][row]);
+                    expected[col][row] = uint32_t(level.m_cells[col][row]);
             expected[6][1] = Make(c.kind, rotation, c.expected);
             level.MarkUsed(6, 1);
             ExpectGrid(level, expected);
@@ -542,19 +525,19 @@ void ReshuffleGrid(CLevel& level)
     for (int col = 0; col < 8; ++col) {
         for (int row = 0; row < 6; ++row) {
             const TileKind kinds[] = {TileStraight, TileCurve, TileCross};
-            SetWord(level.m_cells[col][row],
-                    Make(kinds[(col + row) % 3], (col + 3 * row) % 4, (2 * col + row) % 3));
+            level.m_cells[col][row] =
+                Make(kinds[(col + row) % 3], (col + 3 * row) % 4, (2 * col + row) % 3);
         }
     }
-    SetWord(level.m_cells[2][5], Make(TileEmpty, 1, StateUsed));
-    SetWord(level.m_cells[3][1], Make(TileExit, 2, StateVisited));
-    SetWord(level.m_cells[5][0], Make(TileBonus, 3, StateFresh));
-    SetWord(level.m_cells[1][2], Make(TileOneWay, 0, StateVisited));
-    SetWord(level.m_cells[0][3], Make(TileBonus, 1, StateUsed));
-    SetWord(level.m_cells[6][4], Make(TileOneWay, 2, StateFresh));
-    SetWord(level.m_cells[4][4], Make(TileStraight, 1, StateVisited));
-    SetWord(level.m_cells[7][0], Make(TileStraight, 3, StateUsed));
-    SetWord(level.m_cells[7][5], Make(TileCurve, 0, StateFresh));
+    level.m_cells[2][5] = Make(TileEmpty, 1, StateUsed);
+    level.m_cells[3][1] = Make(TileExit, 2, StateVisited);
+    level.m_cells[5][0] = Make(TileBonus, 3, StateFresh);
+    level.m_cells[1][2] = Make(TileOneWay, 0, StateVisited);
+    level.m_cells[0][3] = Make(TileBonus, 1, StateUsed);
+    level.m_cells[6][4] = Make(TileOneWay, 2, StateFresh);
+    level.m_cells[4][4] = Make(TileStraight, 1, StateVisited);
+    level.m_cells[7][0] = Make(TileStraight, 3, StateUsed);
+    level.m_cells[7][5] = Make(TileCurve, 0, StateFresh);
     level.m_startCol = -1;
 }
 
@@ -617,7 +600,7 @@ TEST_F(LevelTest, ReshuffleMakesOneHoleAndClearsTheGrid)
         uint32_t before[8][6];
         for (int col = 0; col < 8; ++col)
             for (int row = 0; row < 6; ++row)
-                before[col][row] = Word(level.m_cells[col][row]);
+                before[col][row] = uint32_t(level.m_cells[col][row]);
 
         std::vector<int> draws;
         int k = 0;
@@ -666,14 +649,14 @@ TEST_F(LevelTest, DrawPicksTheFrameOfEachKindStateAndRotation)
     for (size_t first = 0; first < tiles.size(); first += 48) {
         for (int i = 0; i < 48; ++i) {
             const Tile& t = tiles[(first + i) % tiles.size()];
-            SetWord(level.m_cells[i % 8][i / 8], Make(t.kind, t.rotation, t.state));
+            level.m_cells[i % 8][i / 8] = Make(t.kind, t.rotation, t.state);
         }
         Fill(Background);
         level.Draw(screen);
         for (int i = 0; i < 48; ++i) {
             const Tile& t = tiles[(first + i) % tiles.size()];
-            SCOPED_TRACE(testing::Message()
-                         << KindName(t.kind) << " state " << t.state << " rotation " << t.rotation);
+            SCOPED_TRACE(testing::Message() << harness::KindName(t.kind) << " state " << t.state
+                                            << " rotation " << t.rotation);
             int column, row;
             if (t.kind == TileEmpty) {
                 column = 0, row = 0;

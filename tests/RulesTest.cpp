@@ -43,11 +43,6 @@ void CaptureAtDelay(Uint32)
     atDelay.randCalls = seams::RandCalls();
 }
 
-bool SameCell(const Cell& a, const Cell& b)
-{
-    return a.kind == b.kind && a.rotation == b.rotation && a.state == b.state;
-}
-
 } // namespace
 
 class RulesTest : public GameHarness
@@ -213,7 +208,7 @@ TEST_F(RulesTest, EnteringACellFollowsItsKindRotationAndState)
                         EXPECT_EQ(atDelay.score, 200u) << "the refused step scores nothing";
                         EXPECT_EQ(atDelay.count, 0u);
                         EXPECT_EQ(atDelay.cells[3][2].state, unsigned(StateFresh));
-                        EXPECT_TRUE(SameCell(atDelay.cells[col][row], target));
+                        EXPECT_EQ(uint32_t(atDelay.cells[col][row]), uint32_t(target));
                         EXPECT_EQ(atDelay.sound,
                                   kind == TileExit ? m_game->m_sndNewLevel : m_game->m_sndGameOver);
                         EXPECT_EQ(m_game->m_levelNumber, kind == TileExit ? 7u : 1u);
