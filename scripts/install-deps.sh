@@ -2,14 +2,25 @@
 # Installs the Debian packages Crawlway needs, and nothing when all are there.
 #   scripts/install-deps.sh run    what building and playing need
 #   scripts/install-deps.sh test   that, plus what the tests need
+# Several sets may be named at once.
 set -eu
 
+# What building and playing need; every other set adds to it.
 packages="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev"
-if [ "${1:-run}" = test ]; then
-    # GoogleTest; a real X server, window manager, key presses and
-    # screenshots for the end-to-end test; the desktop entry's validator.
-    packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils"
-fi
+for set in "${@:-run}"; do
+    case "$set" in
+    run) ;;
+    test)
+        # GoogleTest; a real X server, window manager, key presses and
+        # screenshots for the end-to-end test; the desktop entry's validator.
+        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils"
+        ;;
+    *)
+        echo "install-deps.sh: unknown package set: $set" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=""
 for package in $packages; do

@@ -53,6 +53,8 @@ void CGame::Run()
             Draw();
             // From the tick count read before Update, which may have blocked.
             m_nextFrame = m_now + FrameStep;
+        } else {
+            PlatformIdle();
         }
     }
 }

@@ -259,3 +259,5 @@ void PlatformTranslateEvent(SDL_Event* event)
         break;
     }
 }
+
+void PlatformIdle() {}

@@ -15,3 +15,5 @@ int PlatformButtonForKey(SDLKey)
 {
     return -1;
 }
+
+void PlatformIdle() {}

@@ -39,5 +39,9 @@ void PlatformTranslateEvent(SDL_Event* event);
 // The handheld button a key stands for, or -1.
 int PlatformButtonForKey(SDLKey key);
 
+// Called by the main loop when no event is waiting and no frame is due: a
+// chance to give the processor away. The handheld's loop never sleeps.
+void PlatformIdle();
+
 // Executes the launcher; returns only when that is impossible.
 void PlatformReturnToLauncher();
