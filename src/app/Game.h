@@ -32,7 +32,7 @@ class CGame
     void Draw();
     void RotateAtCursor(bool clockwise);
 
-    // The rules (src/beetle/Rules.cpp).
+    // The rules (src/app/Rules.cpp).
     void Update();
     void EndLevel(TileKind kind);
     void PrepareLevel();

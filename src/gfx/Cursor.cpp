@@ -1,6 +1,6 @@
 // The animated frame marking the playfield cell the player works on.
 #include "gfx/Cursor.h"
-#include "playfield/Cell.h"
+#include "gfx/Grid.h"
 
 CCursor::CCursor() : CSpriteAnim("Cursor.bmp", 4), m_col(4), m_row(3)
 {

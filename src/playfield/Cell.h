@@ -1,6 +1,8 @@
-// One cell of the playfield grid, packed into a 32-bit word, and the grid's geometry.
+// One cell of the playfield grid, packed into a 32-bit word; the grid's
+// geometry comes with it.
 #pragma once
 
+#include "gfx/Grid.h"
 #include <cstdint>
 #include <cstring>
 
@@ -39,5 +41,3 @@ struct Cell {
     }
 };
 static_assert(sizeof(Cell) == 4, "a cell is one 32-bit word");
-
-enum { GridColumns = 8, GridRows = 6, TileSize = 36 };
