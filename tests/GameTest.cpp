@@ -396,6 +396,41 @@ TEST_F(MainLoopTest, FramesAreMadeWhenTheTickPassesTheNextFrameTime)
     EXPECT_EQ(m_game->m_beetle->m_fy, fy);
 }
 
+TEST_F(MainLoopTest, FramesGoOnAcrossTheTickCountsWrap)
+{
+    // Frames 17 ms apart before, across and after the wrap of the 32-bit tick
+    // count, wherever the last frame before it falls: within 16 ms of the wrap
+    // an unsigned comparison would never see a frame due again.
+    const Uint32 nextFrames[] = {0xffffff00u, 0xffffffe0u, 0xfffffff0u, 0xfffffff8u,
+                                 0xffffffffu, 0u,          5u};
+    StartPlay();
+    for (const Uint32 nextFrame : nextFrames) {
+        SCOPED_TRACE("next frame due after " + std::to_string(nextFrame));
+        m_game->m_running = true;
+        m_game->m_nextFrame = nextFrame;
+        seams::StartClock(nextFrame - 100, 1);
+        std::vector<Uint32> frameTicks;
+        size_t lines = StatusLines();
+        Uint32 lastTick = 0;
+        int passes = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32 now) {
+                if (StatusLines() != lines)
+                    frameTicks.push_back(lastTick);
+                lines = StatusLines();
+                lastTick = now;
+                if (++passes == 400)
+                    PushQuit();
+            },
+            1000);
+        ASSERT_EQ(frameTicks.size(), 18u) << "one frame every 17 passes from the first due one";
+        EXPECT_EQ(frameTicks.front(), nextFrame + 1);
+        for (size_t i = 1; i < frameTicks.size(); ++i)
+            EXPECT_EQ(Uint32(frameTicks[i] - frameTicks[i - 1]), 17u) << "frame " << i;
+    }
+}
+
 TEST_F(MainLoopTest, FastForwardMakesAFrameOnEveryIdlePass)
 {
     for (bool fast : {false, true}) {

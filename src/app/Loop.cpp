@@ -45,9 +45,11 @@ void CGame::Run()
             continue;
         }
 
-        // Unsigned and strictly greater; fast-forward drops the pacing.
+        // Strictly later, compared by the signed difference so that it holds
+        // across the tick count's wrap after 49.7 days; fast-forward drops the
+        // pacing.
         m_now = SDL_GetTicks();
-        if (m_now > m_nextFrame || m_fast) {
+        if (int32_t(m_now - m_nextFrame) > 0 || m_fast) {
             if (!m_paused && !m_menu->m_active)
                 Update();
             Draw();
