@@ -4,15 +4,21 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 
+# The package set the build installs first: the tests' when tests are asked for.
+DEPS ?= $(if $(filter test sanitize,$(MAKECMDGOALS)),test,run)
+
 .PHONY: run test build deps deps-test data sanitize install clean format
 
-run: deps build
+run: build
 	cd data && ../$(BUILD)/crawlway
 
-test: deps-test build
+test: build
 	cd $(BUILD) && ctest --output-on-failure -j2
 
+# The install runs in the same recipe, so it comes before configuring even
+# under make -j.
 build:
+	sh scripts/install-deps.sh $(DEPS)
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j2
 
@@ -28,7 +34,7 @@ deps-test:
 sanitize: export ASAN_OPTIONS = fast_unwind_on_malloc=0
 sanitize: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 sanitize: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
-sanitize: deps-test
+sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCRAWLWAY_SANITIZE=ON"
 
 # Remakes the pictures and sounds, and copies the font under the name the game opens.
@@ -38,7 +44,7 @@ data: build
 	cp /usr/share/doc/fonts-liberation2/copyright data/arial.ttf.LICENSE
 
 PREFIX ?= /usr/local
-install: deps build
+install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 format:

@@ -24,3 +24,13 @@ if [ "$status" -ne 124 ]; then
     exit 1
 fi
 echo "installed game started from / and ran for 3 s"
+
+# A start that fails reaches the caller through the launcher as status 1.
+status=0
+output=$(cd / && SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy "$prefix/bin/crawlway" 2>&1) ||
+    status=$?
+if [ "$status" -ne 1 ]; then
+    echo "installed game failing to start gave status $status, not 1: $output" >&2
+    exit 1
+fi
+echo "installed game failing to start: status 1"

@@ -32,8 +32,20 @@ for package in $packages; do
 done
 [ -z "$missing" ] && exit 0
 
+# Without root, sudo does it; when there is no sudo, or it refuses, the
+# player is told what to run as root instead. sudo clears the environment, so
+# env carries the non-interactive front end of debconf across it.
+apt="env DEBIAN_FRONTEND=noninteractive apt-get"
+if [ "$(id -u)" -ne 0 ]; then
+    why="sudo refused"
+    command -v sudo >/dev/null 2>&1 || why="there is no sudo"
+    if [ "$why" = "there is no sudo" ] || ! sudo true; then
+        echo "install-deps.sh: packages are missing and installing them needs root ($why). As root, run:" >&2
+        echo "    apt-get update && apt-get install -y --no-install-recommends$missing" >&2
+        exit 1
+    fi
+    apt="sudo $apt"
+fi
 echo "Installing:$missing"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+$apt update
+$apt install -y --no-install-recommends $missing

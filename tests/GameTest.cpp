@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,13 +35,15 @@ struct ProgramRun {
     std::string out, err;
 };
 
-// Runs the real game in `dir` on the dummy drivers (with `videoDriver` for video).
-ProgramRun RunProgram(const fs::path& dir, const std::string& videoDriver = "dummy")
+// Runs the real game in `dir` on the dummy drivers, with `env` (arguments of env(1):
+// assignments, or -u NAME) changing its environment.
+ProgramRun RunProgram(const fs::path& dir, const std::string& env = "")
 {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=" + videoDriver +
-                                " SDL_AUDIODRIVER=dummy '" CRAWLWAY_GAME_BINARY "' > '" +
-                                out.string() + "' 2> '" + err.string() + "' < /dev/null";
+    const std::string command = "cd '" + dir.string() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env " + env +
+                                " '" CRAWLWAY_GAME_BINARY "' > '" + out.string() + "' 2> '" +
+                                err.string() + "' < /dev/null";
     ProgramRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -48,6 +51,67 @@ ProgramRun RunProgram(const fs::path& dir, const std::string& videoDriver = "dum
     run.err = ReadFile(err);
     return run;
 }
+
+// What this process writes on standard error while it lives, kept in a file.
+class StderrCapture
+{
+  public:
+    explicit StderrCapture(const fs::path& file) : m_file(file)
+    {
+        fflush(stderr);
+        m_saved = dup(2);
+        FILE* sink = fopen(file.c_str(), "w");
+        dup2(fileno(sink), 2);
+        fclose(sink);
+    }
+    ~StderrCapture()
+    {
+        Stop();
+    }
+    std::string Stop()
+    {
+        if (m_saved >= 0) {
+            fflush(stderr);
+            dup2(m_saved, 2);
+            close(m_saved);
+            m_saved = -1;
+        }
+        return ReadFile(m_file);
+    }
+
+  private:
+    fs::path m_file;
+    int m_saved = -1;
+};
+
+// Environment variables set (or, with a null value, removed) for one scope.
+class ScopedEnv
+{
+  public:
+    ScopedEnv(const std::vector<std::pair<const char*, const char*>>& changes)
+    {
+        for (const auto& [name, value] : changes) {
+            const char* old = getenv(name);
+            m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
 
 // A fresh directory holding the game's data files but `left out`; the working
 // directory is restored and the directory removed afterwards.
@@ -202,7 +266,7 @@ TEST_F(DataDirTest, MissingPictureOrFontEndsStartUpCleanly)
         ASSERT_FALSE(reason.empty());
 
         const ProgramRun run = RunProgram(m_dir);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "Game->Init() failed.\n");
         ASSERT_FALSE(run.err.empty());
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
@@ -240,28 +304,118 @@ TEST_F(DataDirTest, MissingSoundStaysSilentAndTheGameGoesOn)
     }
 }
 
-TEST_F(DataDirTest, FailingVideoStartEndsStartUp)
+// Start-up in surroundings that fail it or take something away.
+struct StartUpCase {
+    const char* id;
+    std::vector<std::pair<const char*, const char*>> env; // a null value removes the variable
+    std::string envArgs;                                  // the same as arguments of env(1)
+    bool starts;
+    std::string line; // the game's one line on standard error
+};
+
+const StartUpCase StartUpCases[] = {
+    {"NoSuchVideoDriver",
+     {{"SDL_VIDEODRIVER", "no-such-driver"}},
+     "SDL_VIDEODRIVER=no-such-driver",
+     false,
+     "Crawlway: cannot start SDL (video and joystick): no-such-driver not available"},
+    {"XDisplayNotThere",
+     {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":9999"}},
+     "SDL_VIDEODRIVER=x11 DISPLAY=:9999",
+     false,
+     "Crawlway: cannot start SDL (video and joystick): x11 not available"},
+    {"NoDisplayAndNoDriverChosen",
+     {{"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}},
+     "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY",
+     false,
+     "Crawlway: cannot open a display: none found, and SDL's \"offscreen\" video driver "
+     "would show nothing (set DISPLAY, or choose a driver with SDL_VIDEODRIVER)"},
+    {"NoSuchAudioDriver",
+     {{"SDL_AUDIODRIVER", "no-such-driver"}},
+     "SDL_AUDIODRIVER=no-such-driver",
+     true,
+     "Crawlway: cannot open the audio device, playing without sound: Audio target "
+     "'no-such-driver' not available"},
+};
+
+void PrintTo(const StartUpCase& c, std::ostream* out)
 {
+    *out << c.id;
+}
+
+// Each case in a process of its own: after a failed SDL_Init the SDL layer
+// reports success for the next one without starting anything.
+class StartUpTest : public DataDirTest, public testing::WithParamInterface<StartUpCase>
+{
+};
+
+// The one line on standard error names the step and the library's reason. A
+// failed start leaves no object behind and the program exits with status 1; a
+// desktop without a sound device plays in silence, every sound call on a null chunk.
+TEST_P(StartUpTest, NamesTheStepThatFailed)
+{
+    const StartUpCase& c = GetParam();
     FillWithDataBut("");
     fs::current_path(m_dir);
-    const std::string saved = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     CGame* game = new CGame;
-    const bool started = game->Init();
-    setenv("SDL_VIDEODRIVER", saved.empty() ? "dummy" : saved.c_str(), 1);
-    EXPECT_FALSE(started);
-    EXPECT_FALSE(game->m_running);
-    EXPECT_EQ(game->m_screen, nullptr);
-    EXPECT_EQ(game->m_font, nullptr);
-    EXPECT_EQ(game->m_menu, nullptr);
-    EXPECT_EQ(game->m_level, nullptr);
-    EXPECT_TRUE(seams::played.empty());
-    delete game;
+    bool started;
+    std::string err;
+    char driver[32] = "";
+    {
+        ScopedEnv env(c.env);
+        StderrCapture capture(m_dir / "init-stderr.txt");
+        started = game->Init();
+        SDL_VideoDriverName(driver, sizeof driver);
+        err = capture.Stop();
+    }
+    if (started && !c.starts) {
+        delete game;
+        // A machine whose console SDL can draw on (as root, with a graphics
+        // card) has a display after all.
+        GTEST_SKIP() << "started on SDL's \"" << driver << "\" video driver";
+    }
+    ASSERT_EQ(started, c.starts) << err;
+    // Other libraries may have their say before; the game's line comes last, once.
+    ASSERT_GE(err.size(), c.line.size() + 1) << err;
+    EXPECT_EQ(err.substr(err.size() - c.line.size() - 1), c.line + "\n");
+    EXPECT_EQ(err.find("Crawlway:"), err.rfind("Crawlway:")) << err;
+    EXPECT_EQ(game->m_running, c.starts);
 
-    const ProgramRun run = RunProgram(m_dir, "no-such-driver");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "Game->Init() failed.\n");
+    if (!c.starts) {
+        EXPECT_EQ(game->m_font, nullptr);
+        EXPECT_EQ(game->m_menu, nullptr);
+        EXPECT_EQ(game->m_level, nullptr);
+        EXPECT_TRUE(seams::played.empty());
+        delete game;
+        const ProgramRun run = RunProgram(m_dir, c.envArgs);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Game->Init() failed.\n");
+        EXPECT_NE(run.err.find(c.line + "\n"), std::string::npos) << run.err;
+        return;
+    }
+
+    // Silence: nothing loaded, the start-up sound and a rotation play null
+    // chunks, and the destructor frees them and closes the device that never
+    // opened (the sanitizer build watches all of it).
+    for (Mix_Chunk* chunk : {game->m_sndGameOver, game->m_sndPoints, game->m_sndRotate,
+                             game->m_sndTunnel, game->m_sndNewLevel})
+        EXPECT_EQ(chunk, nullptr);
+    EXPECT_EQ(seams::played, std::vector<Mix_Chunk*>{nullptr});
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL's audio left running";
+    game->m_menu->m_active = false;
+    Cell& cell = game->m_level->m_cells[game->m_cursor->m_col][game->m_cursor->m_row];
+    cell = harness::MakeCell(TileCurve, 2);
+    game->m_buttons[ButtonB] = 1;
+    game->HandleInput();
+    EXPECT_EQ(cell.rotation, 3u);
+    EXPECT_EQ(seams::played.size(), 2u);
+    delete game;
 }
+
+INSTANTIATE_TEST_SUITE_P(Surroundings, StartUpTest, testing::ValuesIn(StartUpCases),
+                         [](const testing::TestParamInfo<StartUpCase>& info) {
+                             return std::string(info.param.id);
+                         });
 
 // The main loop, driven by pushed events and the virtual clock.
 class MainLoopTest : public GameHarness

@@ -15,10 +15,27 @@
 namespace
 {
 
-// The one line on standard error that says which file stopped start-up and why.
+// The one line on standard error that says which start-up step failed and
+// why, in the libraries' own words.
+bool StepFailed(const char* step, const char* reason)
+{
+    fprintf(stderr, "Crawlway: cannot %s: %s\n", step, reason);
+    return false;
+}
+
+// The same for a file that stopped start-up.
 bool LoadFailed(const char* fileName, const char* reason)
 {
     fprintf(stderr, "Crawlway: cannot load %s: %s\n", fileName, reason);
+    return false;
+}
+
+// A failed step after SDL_Init: SDL shuts down behind the message, so the
+// reason is read first.
+bool StepFailedQuit(const char* step, const char* reason)
+{
+    StepFailed(step, reason);
+    SDL_Quit();
     return false;
 }
 
@@ -56,35 +73,50 @@ bool CGame::Init()
 
     PlatformPrepare();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
-        return false;
+        return StepFailed("start SDL (video and joystick)", SDL_GetError());
+    char driver[32] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
+    if (!PlatformVideoDriverAccepted(driver)) {
+        char reason[200];
+        snprintf(reason, sizeof reason,
+                 "none found, and SDL's \"%s\" video driver would show nothing (set DISPLAY, "
+                 "or choose a driver with SDL_VIDEODRIVER)",
+                 driver);
+        return StepFailedQuit("open a display", reason);
+    }
     m_screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
-    if (!m_screen) {
-        SDL_Quit();
-        return false;
-    }
-    m_joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
-    if (!m_joystick && !PlatformKeyboardStandsIn()) {
-        SDL_Quit();
-        return false;
-    }
-    if (TTF_Init() == -1) {
-        SDL_Quit();
-        return false;
-    }
+    if (!m_screen)
+        return StepFailedQuit("set the display mode 320 x 240 x 16", SDL_GetError());
+    // Where the keyboard stands in, a missing joystick 0 is not even asked for.
+    if (SDL_NumJoysticks() > 0 || !PlatformKeyboardStandsIn())
+        m_joystick = SDL_JoystickOpen(0);
+    if (!m_joystick && !PlatformKeyboardStandsIn())
+        return StepFailedQuit("open joystick 0, the buttons",
+                              SDL_NumJoysticks() > 0 ? SDL_GetError() : "SDL finds no joystick");
+    if (TTF_Init() == -1)
+        return StepFailedQuit("start SDL_ttf", TTF_GetError());
     // The status line and the menu write with this font; nothing may be
     // rendered with one that failed to open, so the game does not start.
     m_font = TTF_OpenFont("arial.ttf", 12);
     if (!m_font)
         return LoadFailed("arial.ttf", TTF_GetError());
-    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 64) == -1) {
-        SDL_Quit();
-        return false;
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 64) == 0) {
+        m_sndGameOver = LoadSound("Gameover.wav");
+        m_sndPoints = LoadSound("Points.wav");
+        m_sndRotate = LoadSound("Rotate.wav");
+        m_sndTunnel = LoadSound("Tunnel.wav");
+        m_sndNewLevel = LoadSound("NewLevel.wav");
+    } else if (PlatformSilenceStandsIn()) {
+        // No sound is loaded: every chunk stays null, which the mixer plays
+        // as nothing and frees as nothing, and its closing does nothing for
+        // a device that never opened. SDL's audio, which the mixer may have
+        // brought up before the device failed, is not left running.
+        fprintf(stderr, "Crawlway: cannot open the audio device, playing without sound: %s\n",
+                Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+        return StepFailedQuit("open the audio device", Mix_GetError());
     }
-    m_sndGameOver = LoadSound("Gameover.wav");
-    m_sndPoints = LoadSound("Points.wav");
-    m_sndRotate = LoadSound("Rotate.wav");
-    m_sndTunnel = LoadSound("Tunnel.wav");
-    m_sndNewLevel = LoadSound("NewLevel.wav");
 
     SDL_ShowCursor(SDL_DISABLE);
     SDL_FillRect(m_screen, nullptr, SDL_MapRGB(m_screen->format, 0, 0, 255));

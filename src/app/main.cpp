@@ -1,4 +1,5 @@
-// Entry point: run the game, then hand control back to the launcher.
+// Entry point: run the game, then hand control back to the launcher; the exit
+// status, where there is none, is 1 after a failed start-up.
 #include "app/Game.h"
 #include "platform/Platform.h"
 #include <cstdio>
@@ -6,11 +7,13 @@
 int main(int, char**)
 {
     CGame* game = new CGame;
-    if (game->Init())
+    const bool started = game->Init();
+    if (started)
         game->Run();
     else
         puts("Game->Init() failed.");
     delete game;
     PlatformReturnToLauncher();
-    return 0;
+    // Only where no launcher could take over: a failed start is not a success.
+    return started ? 0 : 1;
 }

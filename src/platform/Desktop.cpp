@@ -3,6 +3,7 @@
 // pixels, and the player can switch between full screen and a window.
 #include "platform/Platform.h"
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -225,6 +226,23 @@ void PlatformPrepare()
 bool PlatformKeyboardStandsIn()
 {
     return true;
+}
+
+bool PlatformSilenceStandsIn()
+{
+    // A remote desktop, a container or a device held by another program:
+    // the game is still playable without its sounds.
+    return true;
+}
+
+bool PlatformVideoDriverAccepted(const char* driver)
+{
+    // Without a display SDL falls back to drivers that draw into memory, and
+    // the game would run where nobody sees it.
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen)
+        return true;
+    return strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
 }
 
 int PlatformButtonForKey(SDLKey key)

@@ -9,6 +9,16 @@ bool PlatformKeyboardStandsIn()
     return false;
 }
 
+bool PlatformSilenceStandsIn()
+{
+    return false;
+}
+
+bool PlatformVideoDriverAccepted(const char*)
+{
+    return true;
+}
+
 void PlatformTranslateEvent(SDL_Event*) {}
 
 int PlatformButtonForKey(SDLKey)

@@ -29,6 +29,15 @@ void PlatformPrepare();
 // the same button numbers.
 bool PlatformKeyboardStandsIn();
 
+// True where the game may play on in silence when the audio device cannot be
+// opened: a desktop may have none, the handheld always has one.
+bool PlatformSilenceStandsIn();
+
+// False where SDL, left to choose by itself, took a video driver that shows
+// nothing (`driver` as SDL_VideoDriverName names it): a desktop without a
+// display. A driver the player chose is always accepted.
+bool PlatformVideoDriverAccepted(const char* driver);
+
 // Rewrites an event in place into what the main loop understands: keys and
 // a game pad's buttons, hat and stick become the handheld's joystick button
 // events, Escape becomes SDL_QUIT, and the full-screen toggles are handled

@@ -314,3 +314,14 @@ if xdotool search --class crawlway >/dev/null 2>&1; then
     fail "the game's window is still there after it exited"
 fi
 echo "quit: exit status 0 and the window is gone"
+
+# --- a start that fails ---------------------------------------------------
+
+# Started where its files are not, the game says which one and exits with 1.
+status=0
+(cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS="$asan_options" "$game") \
+    >"$work/failed.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "a failed start exited with status $status: $(cat "$work/failed.log")"
+grep -q '^Crawlway: cannot load arial.ttf: ' "$work/failed.log" ||
+    fail "a failed start did not name the font: $(cat "$work/failed.log")"
+echo "failed start (no data files): exit status 1, the font named"
