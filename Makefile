@@ -7,7 +7,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 # The package set the build installs first: the tests' when tests are asked for.
 DEPS ?= $(if $(filter test sanitize,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data sanitize install clean format
+.PHONY: run test build deps deps-test data sanitize fuzz fuzz-build fuzz-replay install clean format
 
 run: build
 	cd data && ../$(BUILD)/crawlway
@@ -37,6 +37,24 @@ sanitize: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCRAWLWAY_SANITIZE=ON"
 
+# The fuzz targets for pictures, sounds and the font, built with clang's
+# libFuzzer in a build of their own. `make fuzz` fuzzes each for FUZZ_SECONDS;
+# `make fuzz-replay` runs each once over its seeds and every input that ever
+# failed (fuzz/regressions/), as CI does.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz-build:
+	sh scripts/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCRAWLWAY_FUZZ=ON -DCRAWLWAY_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_picture fuzz_sound fuzz_font
+
+fuzz: fuzz-build
+	BUILD=$(FUZZ_BUILD) bash fuzz/run.sh fuzz $(FUZZ_SECONDS)
+
+fuzz-replay: fuzz-build
+	BUILD=$(FUZZ_BUILD) bash fuzz/run.sh replay
+
 # Remakes the pictures and sounds, and copies the font under the name the game opens.
 data: build
 	$(BUILD)/makedata data
@@ -51,4 +69,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD)

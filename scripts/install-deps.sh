@@ -2,6 +2,7 @@
 # Installs the Debian packages Crawlway needs, and nothing when all are there.
 #   scripts/install-deps.sh run    what building and playing need
 #   scripts/install-deps.sh test   that, plus what the tests need
+#   scripts/install-deps.sh fuzz   that, plus clang and libFuzzer for the fuzz targets
 # Several sets may be named at once.
 set -eu
 
@@ -14,6 +15,10 @@ for set in "${@:-run}"; do
         # GoogleTest; a real X server, window manager, key presses and
         # screenshots for the end-to-end test; the desktop entry's validator.
         packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils"
+        ;;
+    fuzz)
+        # clang with libFuzzer and its sanitizer runtimes.
+        packages="$packages clang libclang-rt-14-dev"
         ;;
     *)
         echo "install-deps.sh: unknown package set: $set" >&2

@@ -1,5 +1,6 @@
 // The game's lifecycle: construction, start-up and shutdown.
 #include "app/Game.h"
+#include "app/LoadSound.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
 #include "gfx/InchGauge.h"
@@ -48,13 +49,55 @@ bool PictureFailed(const char* fileName)
     return LoadFailed(fileName, SDL_GetError());
 }
 
-Mix_Chunk* LoadSound(const char* fileName)
+// True when the rendered text has a pixel in the foreground colour. A solid
+// rendering is 8-bit, index 0 the background.
+bool HasInk(SDL_Surface* text)
 {
-    // A sound that fails to load stays null and its effect silent.
-    return Mix_LoadWAV_RW(SDL_RWFromFile(fileName, "rb"), 1);
+    bool ink = false;
+    SDL_LockSurface(text);
+    for (int y = 0; y < text->h && !ink; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(text->pixels) + y * text->pitch;
+        for (int x = 0; x < text->w && !ink; ++x)
+            ink = row[x] != 0;
+    }
+    SDL_UnlockSurface(text);
+    return ink;
 }
 
 } // namespace
+
+bool FontWritesTheGame(TTF_Font* font)
+{
+    char status[128];
+    snprintf(status, sizeof status, StatusFormat, 110u, 23456u, 789u, 1u);
+    const char* const texts[] = {MenuTexts[0], MenuTexts[1], MenuTexts[2], status};
+    const SDL_Color black = {0, 0, 0, 0};
+    for (const char* text : texts) {
+        // A font whose character map is broken draws every letter as the same box.
+        for (const char* c = text; *c; ++c) {
+            if (!TTF_GlyphIsProvided(font, Uint8(*c))) {
+                TTF_SetError("it has no glyph for '%c' of \"%s\"", *c, text);
+                return false;
+            }
+        }
+        // The UTF-8 call renders the same glyphs as the game's Latin-1 calls for
+        // these ASCII texts, and stays out of the tests' record of drawn texts.
+        SDL_Surface* rendered = TTF_RenderUTF8_Solid(font, text, black);
+        if (!rendered) {
+            char reason[256];
+            snprintf(reason, sizeof reason, "%s", TTF_GetError());
+            TTF_SetError("it cannot write \"%s\" (%s)", text, reason);
+            return false;
+        }
+        const bool ink = HasInk(rendered);
+        SDL_FreeSurface(rendered);
+        if (!ink) {
+            TTF_SetError("it writes \"%s\" blank", text);
+            return false;
+        }
+    }
+    return true;
+}
 
 CGame::CGame()
     : m_buttons(new uint8_t[ButtonCount]()), m_running(false), m_screen(nullptr),

@@ -7,6 +7,14 @@
 #include <SDL_ttf.h>
 #include <cstdint>
 
+// The status line under the playfield: score needed, score, bonus and level.
+constexpr const char* StatusFormat = "Score needed: %u   Score: %u   Bonus: %u   Level: %u";
+
+// True when `font` writes every text the game shows: the menu's entries and a
+// status line with every digit. False, with TTF_GetError() saying why, when a
+// text renders to nothing or uses a character the font has no glyph for.
+bool FontWritesTheGame(TTF_Font* font);
+
 class CCursor;
 class CLevel;
 class CBeetle;

@@ -120,8 +120,7 @@ void CGame::Draw()
     m_beetle->Draw(m_screen);
     m_cursor->Draw(m_screen);
 
-    snprintf(buffer, sizeof buffer, "Score needed: %u   Score: %u   Bonus: %u   Level: %u",
-             m_scoreNeeded, m_score, m_bonus, m_levelNumber);
+    snprintf(buffer, sizeof buffer, StatusFormat, m_scoreNeeded, m_score, m_bonus, m_levelNumber);
     const SDL_Color black = {0, 0, 0, 0};
     if (SDL_Surface* text = TTF_RenderText_Solid(m_font, buffer, black)) {
         SDL_Rect destination = {10, 218, 0, 0};

@@ -2,20 +2,14 @@
 #include "gfx/Menu.h"
 #include "platform/Platform.h"
 
+const char* const MenuTexts[MenuEntryCount] = {"Start Game", "View Highscore (coming soon)",
+                                               "Exit"};
+
 namespace
 {
 
-struct Entry {
-    const char* text;
-    Sint16 x, y;
-};
-
-const Entry Entries[] = {
-    {"Start Game", 125, 100},
-    {"View Highscore (coming soon)", 115, 120},
-    {"Exit", 145, 140},
-};
-const int EntryCount = 3;
+// The top-left corner of each entry's text.
+const SDL_Rect Places[MenuEntryCount] = {{125, 100, 0, 0}, {115, 120, 0, 0}, {145, 140, 0, 0}};
 
 } // namespace
 
@@ -32,13 +26,13 @@ void CMenu::Draw(SDL_Surface* screen)
         return;
     const SDL_Color red = {255, 0, 0, 0};
     const SDL_Color black = {0, 0, 0, 0};
-    for (int i = 0; i < EntryCount; ++i) {
+    for (int i = 0; i < MenuEntryCount; ++i) {
         // Rendered afresh every frame; a text that fails to render is simply missing.
         SDL_Surface* text =
-            TTF_RenderText_Solid(m_font, Entries[i].text, i == m_selection ? red : black);
+            TTF_RenderText_Solid(m_font, MenuTexts[i], i == m_selection ? red : black);
         if (!text)
             continue;
-        SDL_Rect destination = {Entries[i].x, Entries[i].y, 0, 0};
+        SDL_Rect destination = Places[i];
         SDL_UpperBlit(text, nullptr, screen, &destination);
         SDL_FreeSurface(text);
     }

@@ -4,6 +4,10 @@
 #include "gfx/GfxObject.h"
 #include <SDL_ttf.h>
 
+// The entries' texts, in the order shown.
+const int MenuEntryCount = 3;
+extern const char* const MenuTexts[MenuEntryCount];
+
 class CMenu : public CGfxObject
 {
   public:
