@@ -34,7 +34,9 @@ for kind in picture sound font; do
     fuzz)
         seconds=${2:?seconds per target}
         mkdir -p "$BUILD/corpus/$kind" "$BUILD/findings/$kind"
-        nice -n 19 "$binary" "${limits[@]}" "${extra[@]}" -max_total_time="$seconds" \
+        # The libraries that parse the files are not instrumented, so little
+        # coverage guides the search: the seeds are kept whole to mutate from.
+        nice -n 19 "$binary" "${limits[@]}" "${extra[@]}" -keep_seed=1 -max_total_time="$seconds" \
             -print_final_stats=1 -artifact_prefix="$BUILD/findings/$kind/" \
             "$BUILD/corpus/$kind" "fuzz/corpus/$kind"
         ;;

@@ -40,13 +40,26 @@ bool StepFailedQuit(const char* step, const char* reason)
     return false;
 }
 
-// A picture that did not load. Its object may have loaded others after it
-// (the gauge loads three in a row), which overwrites SDL's reason, so the
-// picture is tried once more to bring the reason back.
-bool PictureFailed(const char* fileName)
+// True for a picture that loaded and holds the width x height pixels the game
+// draws from; otherwise the one line that names it and why. SDL's reason for a
+// failed load is read here, right after the load, before another overwrites it.
+bool PictureReady(const char* fileName, const SDL_Surface* picture, int width, int height)
 {
-    SDL_FreeSurface(LoadImage(fileName));
-    return LoadFailed(fileName, SDL_GetError());
+    if (!picture)
+        return LoadFailed(fileName, SDL_GetError());
+    if (!PictureCovers(picture, width, height))
+        return LoadFailed(fileName, SDL_GetError());
+    return true;
+}
+
+// A sound that fails to load stays null and its effect silent; the player is told.
+Mix_Chunk* LoadEffect(const char* fileName)
+{
+    Mix_Chunk* chunk = LoadSound(fileName);
+    if (!chunk)
+        fprintf(stderr, "Crawlway: cannot load %s, playing without it: %s\n", fileName,
+                Mix_GetError());
+    return chunk;
 }
 
 // True when the rendered text has a pixel in the foreground colour. A solid
@@ -141,14 +154,14 @@ bool CGame::Init()
     // The status line and the menu write with this font; nothing may be
     // rendered with one that failed to open, so the game does not start.
     m_font = TTF_OpenFont("arial.ttf", 12);
-    if (!m_font)
+    if (!m_font || !FontWritesTheGame(m_font))
         return LoadFailed("arial.ttf", TTF_GetError());
     if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 64) == 0) {
-        m_sndGameOver = LoadSound("Gameover.wav");
-        m_sndPoints = LoadSound("Points.wav");
-        m_sndRotate = LoadSound("Rotate.wav");
-        m_sndTunnel = LoadSound("Tunnel.wav");
-        m_sndNewLevel = LoadSound("NewLevel.wav");
+        m_sndGameOver = LoadEffect("Gameover.wav");
+        m_sndPoints = LoadEffect("Points.wav");
+        m_sndRotate = LoadEffect("Rotate.wav");
+        m_sndTunnel = LoadEffect("Tunnel.wav");
+        m_sndNewLevel = LoadEffect("NewLevel.wav");
     } else if (PlatformSilenceStandsIn()) {
         // No sound is loaded: every chunk stays null, which the mixer plays
         // as nothing and frees as nothing, and its closing does nothing for
@@ -172,32 +185,43 @@ bool CGame::Init()
     // Created in this order; each is stored as soon as it exists, so the
     // destructor frees whatever was made before a picture failed to load.
     m_menu = new CMenu(m_font);
+    // Each picture is checked against the part of it the game draws from; a
+    // larger one passes, so that the art can grow.
     m_pause = new CSprite("Pause.bmp");
-    if (!m_pause->m_image)
-        return PictureFailed("Pause.bmp");
+    if (!PictureReady("Pause.bmp", m_pause->m_image, 1, 1))
+        return false;
     m_pause->m_x = 130;
     m_pause->m_y = 105;
+    // Four frames of one cell each, stacked.
     m_cursor = new CCursor();
-    if (!m_cursor->m_image)
-        return PictureFailed("Cursor.bmp");
+    if (!PictureReady("Cursor.bmp", m_cursor->m_image, TileSize, 4 * TileSize))
+        return false;
     try {
         m_level = new CLevel();
     } catch (const char* message) {
         fprintf(stderr, "Crawlway: %s (Tiles.bmp: %s)\n", message, SDL_GetError());
         return false;
     }
+    // Nine tile frames across (empty and used, six kinds, two visited looks)
+    // by four rotations.
+    if (!PictureReady("Tiles.bmp", m_level->m_image, 9 * TileSize, 4 * TileSize))
+        return false;
     m_level->Generate(m_levelNumber);
+    // Four headings by four steps of 8 x 8 frames, whose middle is the point
+    // the rules follow.
     m_beetle = new CBeetle();
-    if (!m_beetle->m_image)
-        return PictureFailed("Beetle.bmp");
+    if (!PictureReady("Beetle.bmp", m_beetle->m_image, 4 * 8, 4 * 8))
+        return false;
     m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
+    // The strips fill the screen below (0, 216) and right of (288, 0) the
+    // playfield; the gauge holds its bar, 7 pixels wide from x = 6 and up to
+    // y = 50. They are checked from the last loaded to the first: SDL's error
+    // holds the reason of the last picture that failed.
     m_gauge = new CInchGauge();
-    if (!m_gauge->m_gaugeImage)
-        return PictureFailed("Gauge.bmp");
-    if (!m_gauge->m_border1)
-        return PictureFailed("Border1.bmp");
-    if (!m_gauge->m_border2)
-        return PictureFailed("Border2.bmp");
+    if (!PictureReady("Border2.bmp", m_gauge->m_border2, 320 - 288, 216) ||
+        !PictureReady("Border1.bmp", m_gauge->m_border1, 320, 240 - 216) ||
+        !PictureReady("Gauge.bmp", m_gauge->m_gaugeImage, 6 + 7, 50 + 1))
+        return false;
 
     m_menu->m_active = true;
     Mix_PlayChannelTimed(-1, m_sndNewLevel, 0, -1);

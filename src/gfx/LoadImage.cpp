@@ -1,6 +1,7 @@
 // The one image-loading sequence shared by every picture of the game.
 #include "gfx/LoadImage.h"
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -87,9 +88,14 @@ SDL_Surface* LoadImage(const char* fileName)
         SDL_RWclose(stream);
         return nullptr;
     }
+    // The SDL layer clears its error when it starts to load. A picture that
+    // loads leaves the error as it was, so that the reason for one that failed
+    // before it (the gauge loads three in a row) is still there to report.
+    const std::string earlierError = SDL_GetError();
     SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
     if (!loaded)
         return nullptr;
+    SDL_SetError("%s", earlierError.c_str());
 
     // The key is mapped in the file's own format; SDL_DisplayFormat carries
     // it over into the converted surface.
