@@ -1,12 +1,15 @@
 // The desktop's stand-ins for the handheld: keys and game pads become its
-// button numbers, the display switches between full screen and a window.
+// button numbers, the display switches between full screen and a window, and
+// the main loop's idle passes sleep.
 #include "platform/Platform.h"
+#include "Seams.h"
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -201,6 +204,22 @@ TEST(PlatformDisplay, FullScreenTogglesKeepTheGamesSurface)
         EXPECT_NE(screen->pixels, nullptr);
     }
     SDL_Quit();
+}
+
+// An idle pass gives the processor away: the thread sleeps, switching away of its
+// own accord each time, for at least the millisecond asked.
+TEST(PlatformIdle, SleepsAMillisecond)
+{
+    seams::idleNaps = true;
+    rusage before, after;
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i)
+        PlatformIdle();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
+    EXPECT_GE(after.ru_nvcsw - before.ru_nvcsw, 20);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(20));
 }
 
 TEST(PlatformNoPad, JoystickEventsPassUnchanged)

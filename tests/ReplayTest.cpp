@@ -117,7 +117,11 @@ void LevelEnded(Uint32)
     ++replaying.levelEnds;
 }
 
-std::string Play(const ReplayCase& replay, const std::string& shots)
+// Plays a case and returns its summary. With `frames`, also logs every frame: the
+// tick it is made at, the idle passes since the frame before, and the state it
+// starts from.
+std::string Play(const ReplayCase& replay, const std::string& shots,
+                 std::vector<std::string>* frames = nullptr)
 {
     seams::StartClock(1000, 4); // a frame every fifth idle pass, unless fast-forward is on
     CGame game;
@@ -139,11 +143,21 @@ std::string Play(const ReplayCase& replay, const std::string& shots)
     seams::onDelay = LevelEnded;
     size_t next = 0;
     bool quitting = false;
+    long idlePasses = seams::idlePasses;
     harness::RunLoop(
         game,
         [&](Uint32 now) {
             if (!(now > game.m_nextFrame || game.m_fast))
                 return;
+            if (frames) {
+                char text[120];
+                snprintf(text, sizeof text, "tick %u idle %ld cursor %d,%d%s%s%s: ", now,
+                         seams::idlePasses - idlePasses, game.m_cursor->m_col, game.m_cursor->m_row,
+                         game.m_menu->m_active ? " menu" : "", game.m_paused ? " paused" : "",
+                         game.m_fast ? " fast" : "");
+                frames->push_back(text + Describe(game));
+                idlePasses = seams::idlePasses;
+            }
             if (replaying.frame % 500 == 0)
                 SaveScreen();
             ++replaying.frame;
@@ -202,4 +216,54 @@ TEST(Replay, RecordedGamesPlayAsBefore)
         text << in.rdbuf();
         EXPECT_EQ(summary, text.str());
     }
+}
+
+// The desktop sleeps a millisecond on every idle pass of the main loop. With the same
+// presses and the same clock, that must change nothing but the processor time: frames
+// come at the same ticks, after the same idle passes, from the same states.
+TEST(Replay, TheIdleNapChangesNoFrame)
+{
+    // Start, move, turn, pause and resume during the crawl-in, fast-forward, and quit
+    // by the combination.
+    ReplayCase replay;
+    replay.seed = 7;
+    const struct {
+        long frame;
+        int button;
+    } presses[] = {{1, ButtonStart}, {40, ButtonLeft},   {60, ButtonB},     {100, ButtonStart},
+                   {160, ButtonUp},  {220, ButtonStart}, {300, ButtonA},    {400, ButtonX},
+                   {700, ButtonL},   {700, ButtonR},     {701, ButtonStart}};
+    for (const auto& press : presses) {
+        replay.inputs.push_back({press.frame, SDL_JOYBUTTONDOWN, press.button});
+        if (press.button != ButtonL && press.button != ButtonR)
+            replay.inputs.push_back({press.frame, SDL_JOYBUTTONUP, press.button});
+    }
+
+    std::vector<std::string> runs[2];
+    std::string summaries[2];
+    for (bool naps : {false, true}) {
+        SCOPED_TRACE(naps ? "with the nap" : "without");
+        seams::Reset();
+        seams::idleNaps = naps;
+        summaries[naps] = Play(replay, "", &runs[naps]);
+        EXPECT_GT(seams::idlePasses, 500);
+    }
+    EXPECT_EQ(summaries[0], summaries[1]);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        ASSERT_EQ(runs[0][i], runs[1][i]) << "frame " << i + 1;
+
+    // The script reached what it was written for: a pause, fast-forward without idle
+    // passes, and the quit before any level end.
+    const std::vector<std::string>& frames = runs[1];
+    auto count = [&](const char* part) {
+        return std::count_if(frames.begin(), frames.end(), [&](const std::string& frame) {
+            return frame.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_GT(count(" paused"), 30);
+    EXPECT_GT(count("idle 0 cursor"), 50) << "fast-forward frames follow each other";
+    EXPECT_GT(count("idle 4 cursor"), 150) << "other frames come every fifth pass";
+    EXPECT_EQ(summaries[1].find(" won "), std::string::npos);
+    EXPECT_EQ(summaries[1].find(" lost "), std::string::npos);
 }

@@ -9,6 +9,8 @@ int __real_rand();
 Uint32 __real_SDL_GetTicks();
 int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks);
 SDL_Surface* __real_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
+// PlatformIdle() under its C++ linkage name.
+void __real__Z12PlatformIdlev();
 }
 
 namespace seams
@@ -30,6 +32,8 @@ std::vector<Mix_Chunk*> played;
 std::vector<std::string> texts;
 void (*onTicks)(Uint32) = nullptr;
 void (*onDelay)(Uint32) = nullptr;
+long idlePasses = 0;
+bool idleNaps = false;
 
 void ScriptRand(const std::vector<int>& values)
 {
@@ -68,6 +72,8 @@ void Reset()
     texts.clear();
     onTicks = nullptr;
     onDelay = nullptr;
+    idlePasses = 0;
+    idleNaps = false;
 }
 
 } // namespace seams
@@ -116,5 +122,12 @@ SDL_Surface* __wrap_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_C
 {
     seams::texts.push_back(text);
     return __real_TTF_RenderText_Solid(font, text, fg);
+}
+
+void __wrap__Z12PlatformIdlev()
+{
+    ++seams::idlePasses;
+    if (seams::idleNaps)
+        __real__Z12PlatformIdlev();
 }
 }

@@ -1,6 +1,6 @@
 // Link-time seams of the test binary (-Wl,--wrap=...): the game's calls of
-// rand, SDL_Delay, SDL_GetTicks, Mix_PlayChannelTimed and
-// TTF_RenderText_Solid come here first. Everything is reset before each test.
+// rand, SDL_Delay, SDL_GetTicks, Mix_PlayChannelTimed, TTF_RenderText_Solid
+// and PlatformIdle come here first. Everything is reset before each test.
 #pragma once
 
 #include <SDL.h>
@@ -34,6 +34,12 @@ void StartClock(Uint32 start, Uint32 step);
 extern void (*onTicks)(Uint32 now);
 // Called from SDL_Delay after it is recorded (may be null).
 extern void (*onDelay)(Uint32 ms);
+
+// The main loop's idle passes (calls of PlatformIdle) so far. An idle pass
+// returns at once, as on the handheld, unless idleNaps is set: then it runs
+// the desktop's own PlatformIdle, which really sleeps.
+extern long idlePasses;
+extern bool idleNaps;
 
 void Reset();
 

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -278,4 +279,12 @@ void PlatformTranslateEvent(SDL_Event* event)
     }
 }
 
-void PlatformIdle() {}
+void PlatformIdle()
+{
+    // A millisecond at a time: a press is still seen within about a millisecond
+    // and a frame still starts at the first tick after it is due, while the
+    // core is free in between. nanosleep rather than SDL_Delay, which stands
+    // for the game's own waits (the pause at a level end).
+    const timespec nap = {0, 1000000};
+    nanosleep(&nap, nullptr);
+}

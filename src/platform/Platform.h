@@ -49,7 +49,9 @@ void PlatformTranslateEvent(SDL_Event* event);
 int PlatformButtonForKey(SDLKey key);
 
 // Called by the main loop when no event is waiting and no frame is due: a
-// chance to give the processor away. The handheld's loop never sleeps.
+// chance to give the processor away. The desktop sleeps a millisecond; the
+// handheld's loop never sleeps. It must not read the clock or the events, so
+// frames come at the same ticks with or without it.
 void PlatformIdle();
 
 // Executes the launcher; returns only when that is impossible.
