@@ -12,7 +12,7 @@ set -euo pipefail
 suite=${1:-bookworm}
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 [ "$(id -u)" -eq 0 ] || { echo "newcomer-check.sh: run it as root (chroot, mounts)" >&2; exit 2; }
-for tool in mmdebstrap Xvfb xdotool import convert unshare; do
+for tool in mmdebstrap Xvfb matchbox-window-manager xdotool import convert unshare; do
     command -v "$tool" >/dev/null || { echo "newcomer-check.sh: $tool is missing" >&2; exit 2; }
 done
 
@@ -27,9 +27,11 @@ for line in "$prereq_root" "$prereq_sudo" "make run" "make test"; do
 done
 
 work=$(mktemp -d /tmp/newcomer.XXXXXX)
-xvfb_pid=""
+xvfb_pid="" wm_pid="" run_pid=""
 cleanup() {
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    for pid in $run_pid $wm_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
     rm -rf "$work/root"
     echo "logs and screenshots in $work"
@@ -52,12 +54,18 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || fail "no Xvfb: $(cat "$work/xvfb.log")"
 display=":$(cat "$work/display")"
+# A desktop has a window manager, and the game's full screen needs one.
+: >"$work/kbdconfig"
+DISPLAY=$display matchbox-window-manager -use_titlebar no -kbdconfig "$work/kbdconfig" \
+    >"$work/wm.log" 2>&1 &
+wm_pid=$!
 
 # Runs a command as root inside the root filesystem, in mount and process
 # namespaces of its own: /proc and a /dev without sound devices, the X
-# socket, and nothing left running when it ends.
+# socket, and nothing left running when it ends (EXEC=exec makes the caller
+# that process, so that killing it ends everything inside).
 in_root() {
-    unshare --mount --pid --fork --kill-child /bin/sh -c '
+    ${EXEC:-} unshare --mount --pid --fork --kill-child /bin/sh -c '
         root=$1; shift
         mount -t proc proc "$root/proc"
         mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
@@ -130,8 +138,8 @@ check() {
 
     # make run: packages, build, and the start menu in a window; Escape quits.
     local started=$SECONDS
-    as_newcomer "$user" "cd crawlway && make run" </dev/null >"$log-run.log" 2>&1 &
-    local run_pid=$!
+    EXEC=exec as_newcomer "$user" "cd crawlway && make run" </dev/null >"$log-run.log" 2>&1 &
+    run_pid=$!
     local window=""
     while kill -0 "$run_pid" 2>/dev/null; do
         window=$(DISPLAY=$display xdotool search --onlyvisible --class crawlway 2>/dev/null | head -n1) || true
@@ -151,6 +159,7 @@ check() {
     DISPLAY=$display xdotool windowfocus --sync "$window" key Escape || true
     status=0
     wait "$run_pid" || status=$?
+    run_pid=""
     [ "$status" -eq 0 ] || fail "make run ended with status $status: $(tail -5 "$log-run.log")"
     grep -q "^Crawlway: cannot open the audio device, playing without sound: " "$log-run.log" ||
         fail "make run did not say it plays without sound"
