@@ -7,7 +7,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 # The package set the build installs first: the tests' when tests are asked for.
 DEPS ?= $(if $(filter test sanitize,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data sanitize fuzz fuzz-build fuzz-replay install clean format
+.PHONY: run test build deps deps-test data icons sanitize fuzz fuzz-build fuzz-replay install deb test-deb clean format
 
 run: build
 	cd data && ../$(BUILD)/crawlway
@@ -61,12 +61,29 @@ data: build
 	cp $(FONT) data/arial.ttf
 	cp /usr/share/doc/fonts-liberation2/copyright data/arial.ttf.LICENSE
 
+# Remakes the application icons from their one pixel grid.
+icons: build
+	$(BUILD)/makeicons packaging/icons
+
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, built from a copy of the tree in build-deb/ so the
+# source tree is left as it was; the .deb and .changes land in build-deb/.
+deb:
+	sh scripts/install-deps.sh deb
+	rm -rf build-deb
+	mkdir -p build-deb/crawlway
+	tar -c --exclude=./.git --exclude=./build --exclude='./build-*' . | tar -x -C build-deb/crawlway
+	cd build-deb/crawlway && dpkg-buildpackage -us -uc -b
+
+# Lints, installs, starts, validates and purges the package on this machine.
+test-deb: deb
+	bash packaging/check-deb.sh build-deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb

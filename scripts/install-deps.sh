@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh run    what building and playing need
 #   scripts/install-deps.sh test   that, plus what the tests need
 #   scripts/install-deps.sh fuzz   that, plus clang and libFuzzer for the fuzz targets
+#   scripts/install-deps.sh deb    that, plus what building and checking the Debian package need
 # Several sets may be named at once.
 set -eu
 
@@ -13,8 +14,14 @@ for set in "${@:-run}"; do
     run) ;;
     test)
         # GoogleTest; a real X server, window manager, key presses and
-        # screenshots for the end-to-end test; the desktop entry's validator.
-        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils"
+        # screenshots for the end-to-end test; the desktop entry's validator and
+        # the manual page's checker.
+        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils man-db"
+        ;;
+    deb)
+        # The package's build dependencies, and the checkers of the package,
+        # its menu entry, AppStream file and manual page.
+        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev lintian desktop-file-utils appstream man-db"
         ;;
     fuzz)
         # clang with libFuzzer and its sanitizer runtimes.
