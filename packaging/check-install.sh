@@ -53,7 +53,7 @@ echo "installed game started from / and ran for 3 s"
 
 # A start that fails reaches the caller through the launcher as status 1.
 status=0
-output=$(cd / && SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy "$prefix/bin/crawlway" 2>&1) ||
+output=$(cd / && SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy "$prefix/$bindir/crawlway" 2>&1) ||
     status=$?
 if [ "$status" -ne 1 ]; then
     echo "installed game failing to start gave status $status, not 1: $output" >&2
