@@ -7,7 +7,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 # The package set the build installs first: the tests' when tests are asked for.
 DEPS ?= $(if $(filter test sanitize,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data icons sanitize fuzz fuzz-build fuzz-replay install deb test-deb clean format
+.PHONY: run test build deps deps-test data icons sanitize fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format
 
 run: build
 	cd data && ../$(BUILD)/crawlway
@@ -55,6 +55,24 @@ fuzz: fuzz-build
 fuzz-replay: fuzz-build
 	BUILD=$(FUZZ_BUILD) bash fuzz/run.sh replay
 
+# The browser version, built with Debian's Emscripten: $(WEB_BUILD)/site/ is
+# the whole page, for any static file server. NODE_PATH lets Debian's
+# Emscripten find its JavaScript modules when `node` is not Debian's own.
+WEB_BUILD ?= build-web
+web: export NODE_PATH = /usr/share/nodejs
+web:
+	sh scripts/install-deps.sh web
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WEB_BUILD) -j2 --target crawlway
+
+# The page in a headless Chromium, judged from screenshots, and a recorded
+# replay played through the browser version.
+test-web: export NODE_PATH = /usr/share/nodejs
+test-web: web
+	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
+	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
+	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
+
 # Remakes the pictures and sounds, and copies the font under the name the game opens.
 data: build
 	$(BUILD)/makedata data
@@ -86,4 +104,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb
+	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb $(WEB_BUILD)

@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh test   that, plus what the tests need
 #   scripts/install-deps.sh fuzz   that, plus clang and libFuzzer for the fuzz targets
 #   scripts/install-deps.sh deb    that, plus what building and checking the Debian package need
+#   scripts/install-deps.sh web    that, plus the browser version and its test
 # Several sets may be named at once.
 set -eu
 
@@ -26,6 +27,12 @@ for set in "${@:-run}"; do
     fuzz)
         # clang with libFuzzer and its sanitizer runtimes.
         packages="$packages clang libclang-rt-14-dev"
+        ;;
+    web)
+        # Emscripten with its SDL; Chromium driven over the DevTools protocol
+        # from Python, which reads its screenshots; GoogleTest's sources for
+        # the replay built for the browser.
+        packages="$packages emscripten chromium python3 python3-websocket python3-pil googletest"
         ;;
     *)
         echo "install-deps.sh: unknown package set: $set" >&2

@@ -90,7 +90,7 @@ void RunLoop(CGame& game, const std::function<void(Uint32)>& perPass, long maxPa
     loopPerPass = nullptr;
 }
 
-bool PushButton(Uint8 type, Uint8 button)
+bool PushButton(Uint32 type, Uint8 button)
 {
     SDL_Event event{};
     event.jbutton.type = type;

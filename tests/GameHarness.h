@@ -30,7 +30,7 @@ int CentreY(int row);
 // `maxPasses` idle passes, so that a loop that never ends cannot hang the suite.
 void RunLoop(CGame& game, const std::function<void(Uint32)>& perPass, long maxPasses);
 
-bool PushButton(Uint8 type, Uint8 button);
+bool PushButton(Uint32 type, Uint8 button);
 bool PushQuit();
 
 } // namespace harness

@@ -17,7 +17,7 @@
 namespace
 {
 
-SDL_Event KeyEvent(Uint8 type, SDLKey sym, SDLMod mod = KMOD_NONE)
+SDL_Event KeyEvent(Uint32 type, SDLKey sym, SDLMod mod = KMOD_NONE)
 {
     SDL_Event event;
     memset(&event, 0, sizeof event);
@@ -28,7 +28,7 @@ SDL_Event KeyEvent(Uint8 type, SDLKey sym, SDLMod mod = KMOD_NONE)
     return event;
 }
 
-SDL_Event PadButton(Uint8 type, Uint8 button)
+SDL_Event PadButton(Uint32 type, Uint8 button)
 {
     SDL_Event event;
     memset(&event, 0, sizeof event);
@@ -112,10 +112,10 @@ TEST(PlatformKeys, KeyEventsBecomeButtonEventsOfJoystickZero)
     // SDL's video is not up: the full-screen toggles find no display and
     // only the rewriting of the event is seen.
     const struct {
-        Uint8 type;
+        Uint32 type;
         SDLKey key;
         SDLMod mod;
-        Uint8 expectedType;
+        Uint32 expectedType;
         int button; // for button events
     } cases[] = {
         {SDL_KEYDOWN, SDLK_UP, KMOD_NONE, SDL_JOYBUTTONDOWN, 0},

@@ -29,7 +29,7 @@ namespace
 
 struct Input {
     long frame;
-    Uint8 type;
+    Uint32 type; // full width: SDL event numbers need not fit a byte
     int button;
 };
 
@@ -57,7 +57,7 @@ ReplayCase ReadCase(const fs::path& path)
         if (word == "seed") {
             ok = bool(words >> replay.seed);
         } else if (word == "press" || word == "release") {
-            Input input{0, Uint8(word == "press" ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP), 0};
+            Input input{0, word == "press" ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP, 0};
             ok = bool(words >> input.frame >> input.button);
             replay.inputs.push_back(input);
         } else if (word == "stop") {

@@ -1,5 +1,6 @@
 // The one image-loading sequence shared by every picture of the game.
 #include "gfx/LoadImage.h"
+#include "platform/Platform.h"
 #include <cstdint>
 #include <string>
 
@@ -97,10 +98,10 @@ SDL_Surface* LoadImage(const char* fileName)
         return nullptr;
     SDL_SetError("%s", earlierError.c_str());
 
-    // The key is mapped in the file's own format; SDL_DisplayFormat carries
-    // it over into the converted surface.
+    // The key is mapped in the file's own format; the conversion into the
+    // display's format keeps magenta transparent.
     SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, SDL_MapRGB(loaded->format, 255, 0, 255));
-    SDL_Surface* converted = SDL_DisplayFormat(loaded);
+    SDL_Surface* converted = PlatformDisplayFormat(loaded);
     SDL_FreeSurface(loaded);
     return converted;
 }

@@ -1,6 +1,7 @@
 // A desktop standing in for the handheld: the keyboard and a game pad feed
 // the handheld's button numbers, the 320 x 240 screen is scaled up with crisp
 // pixels, and the player can switch between full screen and a window.
+#include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include <cstdlib>
 #include <cstring>
@@ -8,22 +9,6 @@
 
 namespace
 {
-
-struct KeyButton {
-    SDLKey key;
-    int button;
-};
-
-// Keep in step with the controls table of the README.
-const KeyButton KeyButtons[] = {
-    {SDLK_UP, ButtonUp},        {SDLK_LEFT, ButtonLeft},
-    {SDLK_DOWN, ButtonDown},    {SDLK_RIGHT, ButtonRight},
-    {SDLK_RETURN, ButtonStart}, {SDLK_KP_ENTER, ButtonStart},
-    {SDLK_p, ButtonStart},      {SDLK_BACKSPACE, ButtonSelect},
-    {SDLK_q, ButtonL},          {SDLK_w, ButtonR},
-    {SDLK_z, ButtonA},          {SDLK_x, ButtonB},
-    {SDLK_c, ButtonX},          {SDLK_v, ButtonY},
-};
 
 // A game pad as joystick 0. With SDL12COMPAT_USE_GAME_CONTROLLERS=1 the SDL
 // layer numbers every known pad's buttons in one order, whatever the device:
@@ -78,8 +63,9 @@ const int StickRelease = 12288;
 
 // Second and later button events of one pad event wait in SDL's queue under
 // types of their own, so they are never taken for pad buttons on the way out.
-const Uint8 DeferredPress = SDL_USEREVENT;
-const Uint8 DeferredRelease = SDL_USEREVENT + 1;
+// Kept at the full width of SDL's event types, which need not fit a byte.
+const Uint32 DeferredPress = SDL_USEREVENT;
+const Uint32 DeferredRelease = SDL_USEREVENT + 1;
 
 // The flags the game opens its display with.
 const Uint32 DisplayFlags = SDL_HWSURFACE | SDL_DOUBLEBUF;
@@ -102,14 +88,6 @@ void ToggleFullScreen()
     SDL_SetVideoMode(screen->w, screen->h, screen->format->BitsPerPixel, DisplayFlags | fullScreen);
 }
 
-void MakeButtonEvent(SDL_Event* event, int button, bool down)
-{
-    event->jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event->jbutton.which = 0;
-    event->jbutton.button = Uint8(button);
-    event->jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-}
-
 void TranslateKey(SDL_Event* event)
 {
     const SDL_keysym key = event->key.keysym;
@@ -118,15 +96,7 @@ void TranslateKey(SDL_Event* event)
         event->type = SDL_NOEVENT;
         return;
     }
-    if (key.sym == SDLK_ESCAPE) {
-        event->type = event->type == SDL_KEYDOWN ? Uint8(SDL_QUIT) : Uint8(SDL_NOEVENT);
-        return;
-    }
-    // A release of Return always releases Start, even with Alt held, so
-    // Start cannot stick.
-    int button = PlatformButtonForKey(key.sym);
-    if (button >= 0)
-        MakeButtonEvent(event, button, event->type == SDL_KEYDOWN);
+    TranslateKeyToButton(event);
 }
 
 // Turns the change of the held directions into button events: the first
@@ -246,14 +216,6 @@ bool PlatformVideoDriverAccepted(const char* driver)
     return strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
 }
 
-int PlatformButtonForKey(SDLKey key)
-{
-    for (const KeyButton& entry : KeyButtons)
-        if (entry.key == key)
-            return entry.button;
-    return -1;
-}
-
 void PlatformTranslateEvent(SDL_Event* event)
 {
     // Dispatched on the type the event arrived with, so a key rewritten into
@@ -287,4 +249,10 @@ void PlatformIdle()
     // for the game's own waits (the pause at a level end).
     const timespec nap = {0, 1000000};
     nanosleep(&nap, nullptr);
+}
+
+SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
+{
+    // SDL carries the colour key over into the converted surface.
+    return SDL_DisplayFormat(loaded);
 }

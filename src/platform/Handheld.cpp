@@ -27,3 +27,9 @@ int PlatformButtonForKey(SDLKey)
 }
 
 void PlatformIdle() {}
+
+SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
+{
+    // SDL carries the colour key over into the converted surface.
+    return SDL_DisplayFormat(loaded);
+}

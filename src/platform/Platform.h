@@ -1,6 +1,6 @@
 // What the game needs of the machine it runs on: the handheld's button
 // numbers, the display's set-up and the hand-back to the launcher. The
-// desktop build stands in for the handheld here and nowhere else.
+// desktop and browser builds stand in for the handheld here and nowhere else.
 #pragma once
 
 #include <SDL.h>
@@ -53,6 +53,11 @@ int PlatformButtonForKey(SDLKey key);
 // handheld's loop never sleeps. It must not read the clock or the events, so
 // frames come at the same ticks with or without it.
 void PlatformIdle();
+
+// A loaded picture converted into the display's format, with magenta
+// (255, 0, 255) drawn as transparent; the loaded surface carries magenta as
+// its colour key already. Null when the conversion fails.
+SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded);
 
 // Executes the launcher; returns only when that is impossible.
 void PlatformReturnToLauncher();

@@ -1,0 +1,544 @@
+#!/usr/bin/python3
+"""The browser version in a real headless Chromium, driven over the DevTools
+protocol (python3-websocket) and judged from screenshots (python3-pil).
+
+  run.py game SITE DATA [SHOTS]   the page and the game: menu, Exit, play at a
+                                  whole scale, cursor, turning, pause, the
+                                  status line's font, Escape; screenshots to SHOTS
+  run.py replay SITE CASES        the replay test in the page; its summaries
+                                  must equal the desktop's CASES/*.expected
+
+Each serves SITE on 127.0.0.1 and starts its own Chromium with a new, empty
+profile. Fails on any exception or error that reaches the console.
+"""
+import base64
+import functools
+import http.server
+import io
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket
+from PIL import Image, ImageChops, ImageDraw, ImageFont
+
+WINDOW = (1000, 940)  # the page gets about 1000 x 800 of it
+PALE_YELLOW = (255, 255, 192)  # the playing screen's background
+PAGE_BACKGROUND = (0x2b, 0x2b, 0x22)
+TILE = 36
+STATUS_TEXT = "Score needed: 110   Score: 0   Bonus: 0   Level: 1"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- a static file server and a browser ------------------------------------
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+class Browser:
+    """Chromium headless, as root and in a closed network: without the
+    background-networking flags its own connections are refused and logged."""
+
+    def __init__(self, *flags):
+        self.profile = tempfile.mkdtemp(prefix="crawlway-chromium-")
+        self.process = subprocess.Popen(
+            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+             "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--mute-audio",
+             "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
+             "--window-size=%d,%d" % WINDOW] + list(flags) + ["about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        port = None
+        for line in self.process.stderr:
+            found = re.search(r"DevTools listening on ws://127\.0\.0\.1:(\d+)/", line)
+            if found:
+                port = found.group(1)
+                break
+        check(port, "Chromium did not open its DevTools port")
+        # Keep reading, so a chatty browser never blocks on a full pipe.
+        threading.Thread(target=self.process.stderr.read, daemon=True).start()
+        with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port) as answer:
+            pages = [t for t in json.load(answer) if t["type"] == "page"]
+        check(pages, "Chromium has no page")
+        self.socket = websocket.create_connection(pages[0]["webSocketDebuggerUrl"],
+                                                  suppress_origin=True, timeout=60)
+        self.next_id = 0
+        self.problems = []
+        for domain in ("Runtime", "Log", "Page"):
+            self.call(domain + ".enable")
+
+    def close(self):
+        self.socket.close()
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def note(self, message):
+        """Keeps every exception and error that reaches the console."""
+        method, params = message.get("method"), message.get("params", {})
+        if method == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            self.problems.append("exception: " + details.get("exception", {}).get(
+                "description", details.get("text", "")))
+        elif method == "Runtime.consoleAPICalled" and params["type"] in ("error", "assert"):
+            self.problems.append("console.%s: %s" % (params["type"], " ".join(
+                str(a.get("value", a.get("description", ""))) for a in params["args"])))
+        elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
+            self.problems.append("log: " + params["entry"]["text"])
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise Failure("%s: %s" % (method, message["error"]))
+                return message.get("result", {})
+            self.note(message)
+
+    def eval(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise Failure("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def wait(self, expression, seconds, what):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.eval(expression):
+                return
+            time.sleep(0.2)
+        raise Failure("%s within %d s" % (what, seconds))
+
+    def screenshot(self):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+
+    # Key codes as a keyboard sends them; the browser's SDL reads keyCode.
+    KEYS = {"Enter": 13, "Escape": 27, "ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39,
+            "ArrowDown": 40, "p": 80, "z": 90, "x": 88}
+
+    def key(self, name):
+        code = self.KEYS[name]
+        dom_code = name if len(name) > 1 else "Key" + name.upper()
+        for kind in ("rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key=name, code=dom_code,
+                      windowsVirtualKeyCode=code, nativeVirtualKeyCode=code)
+            time.sleep(0.12)
+        time.sleep(0.15)
+
+    def click(self, selector):
+        box = self.eval("(() => { const r = document.querySelector('%s')"
+                        ".getBoundingClientRect(); return [r.x + r.width / 2,"
+                        " r.y + r.height / 2]; })()" % selector)
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1],
+                      button="left", clickCount=1)
+
+
+def chromium_cpu_seconds(root):
+    """User and system time of a process and all its descendants."""
+    stats = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            stats[int(entry)] = (int(fields[1]), int(fields[11]) + int(fields[12]))
+    family, total, grew = {root}, 0, True
+    while grew:
+        grew = False
+        for pid, (parent, _) in stats.items():
+            if parent in family and pid not in family:
+                family.add(pid)
+                grew = True
+    for pid in family:
+        total += stats.get(pid, (0, 0))[1]
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+# --- reading the game's screen from a screenshot -----------------------------
+
+
+def game_picture(browser, shot):
+    """The canvas's area at one pixel per game pixel, and the scale. Each game
+    pixel must be an exact square of scale x scale screen pixels."""
+    box = browser.eval("(() => { const r = canvas.getBoundingClientRect();"
+                       " return [r.x, r.y, r.width, r.height]; })()")
+    check(all(v == int(v) for v in box), "the canvas is not on whole pixels: %s" % box)
+    x, y, w, h = map(int, box)
+    scale = w // 320
+    check((w, h) == (320 * scale, 240 * scale) and scale >= 1,
+          "the canvas is %dx%d, not a whole multiple of 320x240" % (w, h))
+    area = shot.crop((x, y, x + w, y + h))
+    game = Image.new("RGB", (320, 240))
+    game.putdata([area.getpixel((gx * scale + scale // 2, gy * scale + scale // 2))
+                  for gy in range(240) for gx in range(320)])
+    blocks = game.resize((w, h), Image.NEAREST)
+    blurred = ImageChops.difference(area, blocks).convert("L").point(lambda v: v > 0 and 255)
+    check(blurred.getbbox() is None,
+          "scaled pixels are not exact %dx%d blocks (differences in %s)" %
+          (scale, scale, blurred.getbbox()))
+    return game, scale, (x, y, w, h)
+
+
+def count(game, box, test):
+    return sum(1 for p in game.crop(box).getdata() if test(p))
+
+
+def white(p):
+    return min(p) > 235
+
+
+def red(p):
+    return p[0] > 200 and p[1] < 60 and p[2] < 60
+
+
+def magenta(p):
+    return p[0] > 240 and p[1] < 16 and p[2] > 240
+
+
+START_ENTRY = (120, 100, 210, 116)
+OTHER_ENTRIES = (110, 120, 290, 156)
+
+
+def describe(game):
+    return ("white %d of 76800, red in \"Start Game\" %d, red in the other entries %d" %
+            (count(game, (0, 0, 320, 240), white), count(game, START_ENTRY, red),
+             count(game, OTHER_ENTRIES, red)))
+
+
+def menu_shown(game):
+    return (count(game, (0, 0, 320, 240), white) > 60000 and
+            count(game, START_ENTRY, red) > 20 and count(game, OTHER_ENTRIES, red) == 0)
+
+
+def playing(game):
+    # Not the white menu; the cursor, red in some of its frames, may be
+    # where the menu's entries were.
+    return count(game, (0, 0, 320, 240), white) < 20000
+
+
+class TileSheet:
+    """Tiles.bmp as drawn over the background: magenta shows pale yellow."""
+
+    def __init__(self, data):
+        sheet = Image.open(os.path.join(data, "Tiles.bmp")).convert("RGB")
+        sheet.putdata([PALE_YELLOW if magenta(p) else p for p in sheet.getdata()])
+        self.tiles = {(c, r): sheet.crop((c * TILE, r * TILE, (c + 1) * TILE, (r + 1) * TILE))
+                      for c in range(sheet.width // TILE) for r in range(sheet.height // TILE)}
+
+    def shows(self, game, col, row, place):
+        """True when that cell shows that tile of the sheet exactly."""
+        cell = game.crop((col * TILE, row * TILE, (col + 1) * TILE, (row + 1) * TILE))
+        difference = ImageChops.difference(cell, self.tiles[place]).getextrema()
+        return max(hi for _, hi in difference) <= 8
+
+    def match(self, game, col, row):
+        """(sheet column, sheet row) of a tile that cell shows, or None."""
+        for place in self.tiles:
+            if self.shows(game, col, row, place):
+                return place
+        return None
+
+    def turned(self, place):
+        """The sheet's tile for a quarter turn counter-clockwise, and whether
+        it looks different."""
+        turned = (place[0], (place[1] + 3) % 4)
+        return turned, ImageChops.difference(self.tiles[place],
+                                             self.tiles[turned]).getbbox() is not None
+
+
+def ink_columns(picture, top, bottom, left, right, ink):
+    """Which columns of a band hold ink, from the first inked column on."""
+    columns = [any(ink(picture.getpixel((x, y))) for y in range(top, bottom))
+               for x in range(left, right)]
+    first = columns.index(True)
+    last = len(columns) - columns[::-1].index(True)
+    return columns[first:last]
+
+
+def likeness(a, b):
+    """Share of columns inked alike, over the longer of the two."""
+    length = max(len(a), len(b))
+    a, b = a + [False] * (length - len(a)), b + [False] * (length - len(b))
+    return sum(1 for x, y in zip(a, b) if x == y) / length
+
+
+def reference_columns(font_file):
+    """The status line's text drawn by FreeType from the game's own font file
+    at the game's size (12 points at 72 dpi: 12 pixels)."""
+    font = ImageFont.truetype(font_file, 12)
+    picture = Image.new("L", (400, 24), 255)
+    ImageDraw.Draw(picture).text((2, 2), STATUS_TEXT, font=font, fill=0)
+    return ink_columns(picture, 0, 24, 0, 400, lambda v: v < 128)
+
+
+# --- the tests -------------------------------------------------------------
+
+
+def start_game(browser, url):
+    browser.call("Page.navigate", url=url)
+    browser.wait("typeof play !== 'undefined' && !play.disabled", 60,
+                 "no \"Click to play\" (game loaded, font registered)")
+    browser.click("#play")
+    shot = None
+    deadline = time.time() + 15
+    while time.time() < deadline:
+        shot = browser.screenshot()
+        game, scale, box = game_picture(browser, shot)
+        if menu_shown(game):
+            return shot, game, scale, box
+        time.sleep(0.3)
+    raise Failure("no menu within 15 s of the click: %s" % describe(game))
+
+
+def ended_page(browser, box, how):
+    browser.wait("!ended.hidden && canvas.hidden", 10,
+                 "no closing message after " + how)
+    time.sleep(0.2)
+    shot = browser.screenshot()
+    text = browser.eval("document.getElementById('ended-text').textContent")
+    check("ended" in text, "closing message after %s reads %r" % (how, text))
+    x, y, w, h = box
+    area = shot.crop((x, y, x + w, y + h))
+    background = count(area, (0, 0, w, h), lambda p: p == PAGE_BACKGROUND)
+    check(background > 0.8 * w * h, "the game's last frame still shows after %s (%d of %d"
+          " pixels the page's background)" % (how, background, w * h))
+    check(count(area, (0, 0, w, h), lambda p: min(p) > 200) > 100,
+          "no closing message in the screenshot after " + how)
+    print("%s: the page says %r and offers to play again" % (how, text))
+    return shot
+
+
+def test_game(site, data, shots):
+    server = serve(site)
+    browser = Browser()
+    url = "http://127.0.0.1:%d/index.html" % server.server_port
+    saved = []
+
+    def save(shot, name):
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            path = os.path.join(shots, name + ".png")
+            shot.save(path)
+            saved.append(path)
+
+    try:
+        # The menu, and its Exit.
+        shot, game, scale, box = start_game(browser, url)
+        fits = browser.eval("[innerWidth, innerHeight - controls.offsetHeight]")
+        check(320 * (scale + 1) > fits[0] or 240 * (scale + 1) > fits[1],
+              "scale %d, but %d would fit %s" % (scale, scale + 1, fits))
+        print("menu: %s; scale %d in a %dx%d window, pixels exact %dx%d blocks" %
+              (describe(game), scale, WINDOW[0], WINDOW[1], scale, scale))
+        save(shot, "menu")
+        for name in ("ArrowDown", "ArrowDown", "Enter"):
+            browser.key(name)
+        ended_page(browser, box, "the menu's Exit")
+
+        # Again, from the page's button: this time into play.
+        browser.click("#again")
+        shot, game, scale, box = start_game(browser, url)
+        browser.key("Enter")
+        shot = browser.screenshot()
+        game, scale, box = game_picture(browser, shot)
+        check(playing(game), "Enter did not start a level: %s" % describe(game))
+        check(count(game, (0, 0, 320, 240), magenta) == 0,
+              "magenta drawn: the transparent colour shows")
+        sheet = TileSheet(data)
+        for col, row in ((0, 0), (7, 0), (0, 5), (7, 5)):
+            check(sheet.match(game, col, row), "cell (%d, %d) is not a tile of the sheet" %
+                  (col, row))
+        check(sheet.match(game, 4, 3) is None, "no cursor on cell (4, 3) at the start")
+        print("play: the playfield fills the %dx%d canvas at scale %d, the corner cells"
+              " are tiles of the sheet, no magenta" % (box[2], box[3], scale))
+        save(shot, "play")
+
+        # A cell next to the cursor whose tile looks different when turned:
+        # a fresh straight, curve or bonus tile (sheet columns 2, 3 and 5).
+        # The rules turn a tile by its rotation, the sheet's row.
+        moves = [("ArrowLeft", "ArrowRight", (-1, 0)), ("ArrowRight", "ArrowLeft", (1, 0)),
+                 ("ArrowUp", "ArrowDown", (0, -1)), ("ArrowDown", "ArrowUp", (0, 1))]
+        for there, back, (dx, dy) in moves:
+            col, row = 4 + dx, 3 + dy
+            before = sheet.match(game, col, row)
+            if before and before[0] in (2, 3, 5) and sheet.turned(before)[1]:
+                break
+        else:
+            raise Failure("no turnable tile next to the cursor")
+        browser.key(there)
+        game = game_picture(browser, browser.screenshot())[0]
+        check(sheet.match(game, 4, 3) and sheet.match(game, col, row) is None,
+              "%s did not move the cursor from (4, 3) to (%d, %d)" % (there, col, row))
+        print("%s: the cursor moved from (4, 3) to (%d, %d)" % (there, col, row))
+        browser.key("z")
+        browser.key(back)
+        game = game_picture(browser, browser.screenshot())[0]
+        turned = sheet.turned(before)[0]
+        check(sheet.shows(game, col, row, turned),
+              "Z did not turn the tile at (%d, %d) from sheet %s to %s; it shows %s" %
+              (col, row, before, turned, sheet.match(game, col, row)))
+        print("Z: the tile at (%d, %d) turned a quarter counter-clockwise (sheet %s to %s)" %
+              (col, row, before, turned))
+
+        # The status line, in the game's own font.
+        status = ink_columns(game, 218, 240, 0, 320, lambda p: p[0] < 90)
+        own = likeness(status, reference_columns(os.path.join(data, "arial.ttf")))
+        serif = browser.eval("""(() => {
+            const c = document.createElement('canvas'); c.width = 400; c.height = 24;
+            const g = c.getContext('2d'); g.fillStyle = '#fff'; g.fillRect(0, 0, 400, 24);
+            g.fillStyle = '#000'; g.font = '12px serif'; g.textBaseline = 'bottom';
+            g.fillText('%s', 2, 20);
+            const d = g.getImageData(0, 0, 400, 24).data, columns = [];
+            for (let x = 0; x < 400; x++) { let inked = false;
+              for (let y = 0; y < 24; y++) if (d[(y * 400 + x) * 4] < 128) inked = true;
+              columns.push(inked); }
+            return columns; })()""" % STATUS_TEXT)
+        first, last = serif.index(True), len(serif) - serif[::-1].index(True)
+        substitute = likeness(status, serif[first:last])
+        print("status line: %d columns wide; inked like FreeType's rendering of arial.ttf"
+              " in %.0f%% of columns, like the browser's serif in %.0f%%" %
+              (len(status), 100 * own, 100 * substitute))
+        check(own >= 0.85 and own - substitute >= 0.1,
+              "the status line is not drawn in the game's font")
+
+        # Pause: the picture on top, and nothing moves but the cursor.
+        browser.key("p")
+        shot = browser.screenshot()
+        game = game_picture(browser, shot)[0]
+        pause = Image.open(os.path.join(data, "Pause.bmp")).convert("RGB")
+        wrong = sum(1 for y in range(pause.height) for x in range(pause.width)
+                    if not magenta(pause.getpixel((x, y))) and
+                    max(abs(a - b) for a, b in zip(pause.getpixel((x, y)),
+                                                   game.getpixel((130 + x, 105 + y)))) > 8)
+        check(wrong == 0, "P: %d pixels of Pause.bmp not drawn at (130, 105)" % wrong)
+        save(shot, "pause")
+        time.sleep(0.6)
+        later = game_picture(browser, browser.screenshot())[0]
+        # The cursor's cell and the beetle's legs animate on every frame drawn;
+        # a beetle that walked would change more than its own 8 x 8 cell.
+        cursor = (TILE * 4, TILE * 3, TILE * 5, TILE * 4)
+        still, moved = game.copy(), later.copy()
+        for picture in (still, moved):
+            picture.paste((0, 0, 0), cursor)
+        changed = ImageChops.difference(still, moved).getbbox()
+        check(changed is None or (changed[2] - changed[0] <= 8 and changed[3] - changed[1] <= 8),
+              "paused, but the screen changed in %s" % (changed,))
+        print("P: Pause.bmp drawn at (130, 105); 0.6 s later only the cursor and the beetle's"
+              " legs moved (%s)" % (changed,))
+
+        # Frame rate and CPU in play, measured, not judged.
+        browser.key("p")
+        browser.eval("""(() => { const g = canvas.getContext('2d'), fill = g.fillRect;
+            window.frameCount = 0; g.fillRect = function (x, y, w, h) {
+              if (w === 320 && h === 240) window.frameCount++; return fill.apply(this, arguments); };
+            })()""")
+        cpu, start = chromium_cpu_seconds(browser.process.pid), time.time()
+        time.sleep(5)
+        frames = browser.eval("window.frameCount")
+        cpu, seconds = chromium_cpu_seconds(browser.process.pid) - cpu, time.time() - start
+        print("measured in play: %.1f frames per second; Chromium used %.0f%% of one core" %
+              (frames / seconds, 100 * cpu / seconds))
+
+        # Escape ends the game; the page says so.
+        browser.key("Escape")
+        shot = ended_page(browser, box, "Escape")
+        save(shot, "end")
+
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("console: no exception, no error")
+        for path in saved:
+            print("screenshot:", path)
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+def test_replay(site, cases):
+    server = serve(site)
+    # Nobody clicks this page, and the game plays its sounds all the same.
+    browser = Browser("--autoplay-policy=no-user-gesture-required")
+    try:
+        start = time.time()
+        browser.call("Page.navigate", url="http://127.0.0.1:%d/replay.html" % server.server_port)
+        browser.wait("typeof output !== 'undefined' && output.some(line => /^\\[  (PASSED|FAILED) {2}\\]/.test(line))", 600,
+                     "the replay test did not finish")
+        output = browser.eval("output.join('\\n')")
+        check("[  PASSED  ] 1 test" in output, "the replay test failed:\n" + output)
+        compared = 0
+        for name in sorted(os.listdir(cases)):
+            if not name.endswith(".case"):
+                continue
+            expected_name = name[:-len(".case")] + ".expected"
+            try:
+                summary = browser.eval("Module.readSummary('%s')" % expected_name)
+            except Failure:
+                continue  # a case the page does not play
+            with open(os.path.join(cases, expected_name), encoding="utf-8") as f:
+                expected = f.read()
+            check(summary == expected, "%s differs in the browser:\n%s\ndesktop:\n%s" %
+                  (expected_name, summary, expected))
+            print("replay %s in the browser: %d summary lines, byte for byte the desktop's" %
+                  (name, summary.count("\n")))
+            compared += 1
+        check(compared, "no replay case was played in the browser")
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("replay: %.0f s in the page; console: no exception, no error" %
+              (time.time() - start))
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "game":
+        test_game(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
+    elif len(sys.argv) == 4 and sys.argv[1] == "replay":
+        test_replay(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print("FAIL:", failure)
+        sys.exit(1)
