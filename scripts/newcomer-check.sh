@@ -156,7 +156,15 @@ check() {
     done
     [ "$red" -gt 100 ] || fail "no menu in the window ($red red pixels), see $work/$mode-menu.png"
     echo "$mode: make run showed the start menu after $((SECONDS - started)) s ($red red pixels)"
-    DISPLAY=$display xdotool windowfocus --sync "$window" key Escape || true
+    # The SDL layer may have replaced the first window it made since; Escape
+    # goes to the one shown now, until the game has ended.
+    for _ in $(seq 10); do
+        kill -0 "$run_pid" 2>/dev/null || break
+        window=$(DISPLAY=$display xdotool search --onlyvisible --class crawlway 2>/dev/null | tail -n1) || true
+        [ -z "$window" ] ||
+            DISPLAY=$display timeout 5 xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+        sleep 3
+    done
     status=0
     wait "$run_pid" || status=$?
     run_pid=""
