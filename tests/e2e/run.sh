@@ -217,7 +217,9 @@ window_shown() {
         [ -n "$window" ]
 }
 within 20 window_shown || fail "no window of class crawlway appeared within 20 s"
+# The SDL layer may replace the first window it shows, so it is looked up again.
 focused() {
+    window_shown || return 1
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] || xdotool windowfocus "$window"
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
