@@ -519,3 +519,49 @@ TEST_F(PlatformPad, ARealPadReachesTheGameInHandheldNumbers)
 }
 
 } // namespace
+
+namespace
+{
+
+std::vector<int> HeldButtons(SDL_Joystick* joystick)
+{
+    Uint8 buttons[ButtonCount];
+    memset(buttons, 7, sizeof buttons);
+    PlatformReadButtons(joystick, buttons);
+    std::vector<int> held;
+    for (int i = 0; i < ButtonCount; ++i)
+        if (buttons[i])
+            held.push_back(i);
+    return held;
+}
+
+} // namespace
+
+TEST_F(PlatformPad, ReadingTheHeldButtonsCatchesUpWithLostEvents)
+{
+    // Device button 5 is pad A (12); the hat and the stick are directions.
+    m_sdl2.JoystickSetVirtualButton(m_device2, 5, 1);
+    EXPECT_EQ(Await(), Seen{"+12"});
+    m_sdl2.JoystickSetVirtualHat(m_device2, 0, SDL_HAT_UP);
+    EXPECT_EQ(Await(), Seen{"+0"});
+    m_sdl2.JoystickSetVirtualAxis(m_device2, 0, 30000);
+    EXPECT_EQ(Await(), Seen{"+6"});
+    EXPECT_EQ(HeldButtons(m_joystick), (std::vector<int>{0, 6, 12}));
+
+    // Everything let go, and the events lost on the way.
+    m_sdl2.JoystickSetVirtualButton(m_device2, 5, 0);
+    m_sdl2.JoystickSetVirtualHat(m_device2, 0, SDL_HAT_CENTERED);
+    m_sdl2.JoystickSetVirtualAxis(m_device2, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SDL_Event lost;
+    while (SDL_PollEvent(&lost)) {
+    }
+    EXPECT_EQ(HeldButtons(m_joystick), std::vector<int>{});
+
+    // The held directions were brought in line too: the hat pressed again
+    // is a new press, not a direction already held.
+    m_sdl2.JoystickSetVirtualHat(m_device2, 0, SDL_HAT_UP);
+    EXPECT_EQ(Await(), Seen{"+0"});
+    m_sdl2.JoystickSetVirtualHat(m_device2, 0, SDL_HAT_CENTERED);
+    EXPECT_EQ(Await(), Seen{"-0"});
+}

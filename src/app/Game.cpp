@@ -174,6 +174,7 @@ bool CGame::Init()
         return StepFailedQuit("open the audio device", Mix_GetError());
     }
 
+    PlatformIgnoreUnusedEvents();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_FillRect(m_screen, nullptr, SDL_MapRGB(m_screen->format, 0, 0, 255));
     SDL_Event discarded;

@@ -15,15 +15,31 @@ namespace
 
 const uint32_t FrameStep = 16; // milliseconds
 
+// SDL 1.2 keeps at most 128 events (127 in its classic form) and drops what
+// comes on top. A queue this full, after one event was taken from it, may
+// have dropped some.
+bool QueueMayHaveOverflowed()
+{
+    const int capacity = 128;
+    SDL_Event peeked[capacity];
+    return SDL_PeepEvents(peeked, capacity, SDL_PEEKEVENT, SDL_ALLEVENTS) >= capacity - 2;
+}
+
 } // namespace
 
 void CGame::Run()
 {
+    // Set when a button's release may have been lost; the array is then read
+    // anew from the real buttons once the queue is empty, so that every
+    // event that did arrive has been applied first.
+    bool resync = false;
     while (m_running) {
         // All queued events are handled before a frame is considered.
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
             PlatformTranslateEvent(&event);
+            if (QueueMayHaveOverflowed())
+                resync = true;
             switch (event.type) {
             case SDL_JOYBUTTONDOWN:
                 // Numbers beyond the array have no role: ignored.
@@ -45,13 +61,24 @@ void CGame::Run()
             continue;
         }
 
+        if (resync) {
+            PlatformReadButtons(m_joystick, m_buttons);
+            resync = false;
+        }
+
         // Strictly later, compared by the signed difference so that it holds
         // across the tick count's wrap after 49.7 days; fast-forward drops the
         // pacing.
         m_now = SDL_GetTicks();
         if (int32_t(m_now - m_nextFrame) > 0 || m_fast) {
-            if (!m_paused && !m_menu->m_active)
+            if (!m_paused && !m_menu->m_active) {
+                const uint32_t level = m_levelNumber;
                 Update();
+                // A level ended: the game stood still for its pause without
+                // reading events, and buttons may have been let go meanwhile.
+                if (m_levelNumber != level || m_menu->m_active)
+                    resync = true;
+            }
             Draw();
             // From the tick count read before Update, which may have blocked.
             m_nextFrame = m_now + FrameStep;

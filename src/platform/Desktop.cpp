@@ -256,3 +256,51 @@ SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
     // SDL carries the colour key over into the converted surface.
     return SDL_DisplayFormat(loaded);
 }
+
+void PlatformIgnoreUnusedEvents()
+{
+    // Moving the mouse over the window alone would fill the queue. The
+    // window keeps its activation events, and the pad its axes.
+    const Uint8 unused[] = {SDL_MOUSEMOTION,   SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                            SDL_JOYBALLMOTION, SDL_VIDEORESIZE,     SDL_SYSWMEVENT};
+    for (const Uint8 type : unused)
+        SDL_EventState(type, SDL_IGNORE);
+}
+
+void PlatformReadButtons(SDL_Joystick* joystick, Uint8* buttons)
+{
+    for (int button = 0; button < ButtonCount; ++button)
+        buttons[button] = 0;
+    int keyCount = 0;
+    const Uint8* keys = SDL_GetKeyState(&keyCount);
+    for (int key = 0; key < keyCount; ++key) {
+        const int button = keys[key] ? PlatformButtonForKey(SDLKey(key)) : -1;
+        if (button >= 0)
+            buttons[button] = 1;
+    }
+
+    // The pad's held directions are brought in line as well, since the
+    // changes the next pad event makes are counted from them.
+    PadDirections now = {0, 0, 0, 0};
+    if (joystick && PadOpen()) {
+        const int count = SDL_JoystickNumButtons(joystick);
+        for (int padButton = 0; padButton < PadCount && padButton < count; ++padButton)
+            if (PadButtons[padButton] >= 0 && SDL_JoystickGetButton(joystick, padButton))
+                buttons[PadButtons[padButton]] = 1;
+        for (const Direction& d : Directions)
+            if (d.padButton < count && SDL_JoystickGetButton(joystick, d.padButton))
+                now.dpad |= d.bit;
+        if (SDL_JoystickNumHats(joystick) > 0)
+            now.hat = SDL_JoystickGetHat(joystick, 0);
+        if (SDL_JoystickNumAxes(joystick) > 1) {
+            now.stickX = StickBits(pad.stickX, SDL_JoystickGetAxis(joystick, 0), SDL_HAT_LEFT,
+                                   SDL_HAT_RIGHT);
+            now.stickY =
+                StickBits(pad.stickY, SDL_JoystickGetAxis(joystick, 1), SDL_HAT_UP, SDL_HAT_DOWN);
+        }
+    }
+    pad = now;
+    for (const Direction& d : Directions)
+        if (pad.Held() & d.bit)
+            buttons[d.button] = 1;
+}

@@ -33,3 +33,18 @@ SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
     // SDL carries the colour key over into the converted surface.
     return SDL_DisplayFormat(loaded);
 }
+
+void PlatformIgnoreUnusedEvents()
+{
+    // The touch screen of some models reports as a mouse the game has no use for.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_IGNORE);
+    SDL_EventState(SDL_MOUSEBUTTONUP, SDL_IGNORE);
+}
+
+void PlatformReadButtons(SDL_Joystick* joystick, Uint8* buttons)
+{
+    const int count = joystick ? SDL_JoystickNumButtons(joystick) : 0;
+    for (int button = 0; button < ButtonCount; ++button)
+        buttons[button] = button < count && SDL_JoystickGetButton(joystick, button) ? 1 : 0;
+}

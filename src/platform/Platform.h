@@ -45,6 +45,18 @@ bool PlatformVideoDriverAccepted(const char* driver);
 // that stands for several button events queues the rest with SDL_PushEvent.
 void PlatformTranslateEvent(SDL_Event* event);
 
+// Tells SDL to drop at once the event types the game has no role for (the
+// mouse above all), so that they cannot fill its queue of 128 events, on top
+// of which SDL drops whatever comes, a button's release among them. Called
+// once the display is open.
+void PlatformIgnoreUnusedEvents();
+
+// Writes the 20 entries of the button array from what is held right now:
+// the keys and the pad on a desktop, joystick 0 on the handheld. For the
+// moments when button events may have been lost. `joystick` is the game's
+// joystick 0, null on a desktop without a pad.
+void PlatformReadButtons(SDL_Joystick* joystick, Uint8* buttons);
+
 // The handheld button a key stands for, or -1.
 int PlatformButtonForKey(SDLKey key);
 

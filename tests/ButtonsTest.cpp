@@ -1,0 +1,155 @@
+// No button stays held for good: a release lost behind a burst larger than
+// SDL's queue, or let go during the level-end pause, is caught up with by
+// reading the keys' real state. The real state is set by writing into the
+// array SDL_GetKeyState returns, which SDL itself only writes when it takes
+// a key event from the system; pushed key events do not touch it.
+#include "GameHarness.h"
+#include "Seams.h"
+
+namespace
+{
+
+Uint8& KeyHeld(SDLKey key)
+{
+    return SDL_GetKeyState(nullptr)[key];
+}
+
+bool PushKey(Uint8 type, SDLKey key)
+{
+    SDL_Event event{};
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    return SDL_PushEvent(&event) == 0;
+}
+
+// A key pressed or let go for real: its state, then its event if the queue
+// has room. False when the event was lost.
+bool Key(SDLKey key, bool down)
+{
+    KeyHeld(key) = down;
+    return PushKey(down ? SDL_KEYDOWN : SDL_KEYUP, key);
+}
+
+// Fills SDL's queue to the brim with events of a button that has no role;
+// returns how many went in.
+int Flood()
+{
+    int pushed = 0;
+    while (harness::PushButton(SDL_JOYBUTTONUP, 19))
+        ++pushed;
+    return pushed;
+}
+
+// What happens to the release of Left while it is held.
+enum Loss {
+    BurstInPlay,      // the queue is flooded during play, and the release does not fit
+    NeverDelivered,   // let go during the level-end pause; SDL never reports it
+    BurstDuringPause, // let go during the pause behind a flood
+};
+
+struct LossCase {
+    const char* name;
+    Loss loss;
+};
+
+Loss currentLoss;
+bool releaseLost;
+int flooded;
+
+void LoseTheRelease()
+{
+    if (currentLoss != NeverDelivered)
+        flooded = Flood();
+    releaseLost =
+        currentLoss == NeverDelivered ? (KeyHeld(SDLK_LEFT) = 0, true) : !Key(SDLK_LEFT, false);
+}
+
+} // namespace
+
+class HeldButtonsTest : public GameHarness
+{
+  protected:
+    void TearDown() override
+    {
+        for (SDLKey key : {SDLK_LEFT, SDLK_RIGHT})
+            KeyHeld(key) = 0;
+        GameHarness::TearDown();
+    }
+};
+
+TEST_F(HeldButtonsTest, ALostReleaseDoesNotLeaveTheButtonHeld)
+{
+    const LossCase cases[] = {
+        {"a burst larger than the queue during play", BurstInPlay},
+        {"let go during the level-end pause, never reported", NeverDelivered},
+        {"let go during the level-end pause behind a burst", BurstDuringPause},
+    };
+    for (const LossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartPlay();
+        CGame& game = *m_game;
+        seams::onDelay = nullptr;
+        currentLoss = c.loss;
+        releaseLost = false;
+        flooded = 0;
+        if (c.loss != BurstInPlay) {
+            // The walk ends in a few frames, and the level is won.
+            FillGrid(TileCross, 0);
+            At(4, 2) = harness::MakeCell(TileEmpty, 0);
+            PlaceBeetle(harness::CentreX(3), harness::CentreY(2), DirRight);
+            game.m_score = 1000;
+            seams::onDelay = [](Uint32) { LoseTheRelease(); };
+        }
+        game.m_nextFrame = 1000;
+        seams::StartClock(1017, 17);
+        const int col = game.m_cursor->m_col;
+        ASSERT_TRUE(Key(SDLK_LEFT, true));
+
+        int passes = 0;
+        int lostAt = 0;
+        harness::RunLoop(
+            game,
+            [&](Uint32) {
+                ++passes;
+                if (passes == 5) {
+                    EXPECT_EQ(game.m_buttons[ButtonLeft], 1) << "Left is held";
+                }
+                if (passes == 5 && c.loss == BurstInPlay)
+                    LoseTheRelease();
+                if (releaseLost && !lostAt)
+                    lostAt = passes;
+                // Some passes after the loss: a press of Right must act alone.
+                if (lostAt && passes == lostAt + 5)
+                    Key(SDLK_RIGHT, true);
+                if (lostAt && passes == lostAt + 6) {
+                    Key(SDLK_RIGHT, false);
+                    harness::PushQuit();
+                }
+            },
+            2000);
+
+        ASSERT_TRUE(releaseLost) << "the release went through after all";
+        if (c.loss != NeverDelivered) {
+            EXPECT_GE(flooded, 100) << "the queue was already full";
+        }
+        if (c.loss != BurstInPlay) {
+            EXPECT_EQ(game.m_levelNumber, 2u) << "the level was won";
+        }
+        for (int i = 0; i < ButtonCount; ++i)
+            EXPECT_EQ(game.m_buttons[i], 0) << "button " << i;
+        EXPECT_EQ(game.m_cursor->m_col, col) << "one column left and one right, nothing more";
+    }
+}
+
+TEST_F(HeldButtonsTest, EventsWithoutARoleAreNotQueued)
+{
+    // Moving the mouse over the window would otherwise fill the queue.
+    for (Uint8 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+        EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_IGNORE) << "event type " << int(type);
+    for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP, SDL_JOYHATMOTION,
+                       SDL_JOYAXISMOTION, SDL_QUIT, SDL_ACTIVEEVENT})
+        EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_ENABLE) << "event type " << int(type);
+}
