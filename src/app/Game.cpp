@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 
 namespace
 {
@@ -123,10 +124,11 @@ CGame::CGame()
 }
 
 bool CGame::Init()
-{
+try {
     if (m_running)
         return false;
 
+    CatchQuitSignals();
     PlatformPrepare();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
         return StepFailed("start SDL (video and joystick)", SDL_GetError());
@@ -228,6 +230,14 @@ bool CGame::Init()
     Mix_PlayChannelTimed(-1, m_sndNewLevel, 0, -1);
     m_running = true;
     return true;
+} catch (const std::exception& exception) {
+    // Whatever start-up throws (an allocation that failed, above all) ends it
+    // like any other failure; the destructor frees what was made.
+    fprintf(stderr, "Crawlway: start-up failed: %s\n", exception.what());
+    return false;
+} catch (...) {
+    fprintf(stderr, "Crawlway: start-up failed: an exception of unknown type\n");
+    return false;
 }
 
 CGame::~CGame()

@@ -32,8 +32,11 @@ class CGame
 
     // Start-up; false when something the game cannot do without is missing.
     bool Init();
-    // The main loop, until m_running falls.
+    // The main loop, until m_running falls, or a hang-up or quit signal
+    // (SIGHUP, SIGQUIT) comes; interrupt and terminate come as SDL_QUIT.
     void Run();
+    // Makes SIGHUP and SIGQUIT end the main loop instead of the program.
+    static void CatchQuitSignals();
     // One button press, after it has been entered in m_buttons.
     void HandleInput();
     // Paints the menu or the playing screen and flips the display.

@@ -7,6 +7,7 @@
 #include "gfx/Sprite.h"
 #include "platform/Platform.h"
 #include "playfield/Level.h"
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +26,25 @@ bool QueueMayHaveOverflowed()
     return SDL_PeepEvents(peeked, capacity, SDL_PEEKEVENT, SDL_ALLEVENTS) >= capacity - 2;
 }
 
+// Set by a hang-up or quit signal; all a handler may safely do.
+volatile sig_atomic_t quitSignal = 0;
+
+extern "C" void OnQuitSignal(int)
+{
+    quitSignal = 1;
+}
+
 } // namespace
+
+void CGame::CatchQuitSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGQUIT, &action, nullptr);
+}
 
 void CGame::Run()
 {
@@ -34,6 +53,13 @@ void CGame::Run()
     // event that did arrive has been applied first.
     bool resync = false;
     while (m_running) {
+        if (quitSignal) {
+            // Ends the loop the way SDL_QUIT does, so that the game shuts
+            // down and the launcher step runs.
+            quitSignal = 0;
+            m_running = false;
+            break;
+        }
         // All queued events are handled before a frame is considered.
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
