@@ -5,9 +5,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 
 # The package set the build installs first: the tests' when tests are asked for.
-DEPS ?= $(if $(filter test sanitize,$(MAKECMDGOALS)),test,run)
+DEPS ?= $(if $(filter test sanitize soak,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data icons sanitize fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format
+.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format
 
 run: build
 	cd data && ../$(BUILD)/crawlway
@@ -32,10 +32,25 @@ deps-test:
 # Full stack unwinding lets the one known leak inside the SDL layer be
 # suppressed by name.
 sanitize: export ASAN_OPTIONS = fast_unwind_on_malloc=0
-sanitize: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
-sanitize: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
+sanitize soak: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+sanitize soak: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCRAWLWAY_SANITIZE=ON"
+
+# The soak on the sanitizer build: games from start-up to shutdown with a
+# seeded bot at the buttons, for SOAK_FRAMES frames on a virtual clock. Fails
+# on a sanitizer finding or when memory grows by more than SOAK_RSS_MB. The
+# sanitizer keeps up to 16 MB of freed memory aside (256 by default), so that
+# the memory read over time is the game's own.
+SOAK_SEED ?= 1
+SOAK_FRAMES ?= 100000
+SOAK_RSS_MB ?= 32
+soak: export ASAN_OPTIONS = fast_unwind_on_malloc=0:quarantine_size_mb=16
+soak:
+	sh scripts/install-deps.sh test
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCRAWLWAY_SANITIZE=ON
+	cmake --build build-sanitize -j2 --target crawlway_soak
+	cd data && ../build-sanitize/tests/crawlway_soak --seed $(SOAK_SEED) --frames $(SOAK_FRAMES) --rss-growth-mb $(SOAK_RSS_MB)
 
 # The fuzz targets for pictures, sounds and the font, built with clang's
 # libFuzzer in a build of their own. `make fuzz` fuzzes each for FUZZ_SECONDS;
