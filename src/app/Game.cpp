@@ -176,7 +176,7 @@ try {
         return StepFailedQuit("open the audio device", Mix_GetError());
     }
 
-    PlatformIgnoreUnusedEvents();
+    PlatformDisplayOpened();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_FillRect(m_screen, nullptr, SDL_MapRGB(m_screen->format, 0, 0, 255));
     SDL_Event discarded;

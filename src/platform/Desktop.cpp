@@ -3,9 +3,12 @@
 // pixels, and the player can switch between full screen and a window.
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
+#include <SDL_mixer.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 
 namespace
 {
@@ -177,6 +180,31 @@ void TranslatePad(SDL_Event* event)
     }
 }
 
+// Losing the connection to the X server (the server gone, the window
+// killed) makes the X library end the program from inside the call that
+// found out, while the audio thread still runs: the libraries' finalisers
+// then pull code from under that thread, which crashed. The sound is stopped
+// first; the X library then ends the program as before.
+extern "C" int OnDisplayLost(void*)
+{
+    fputs("Crawlway: lost the connection to the display\n", stderr);
+    Mix_CloseAudio();
+    return 0;
+}
+
+// The X library is there only when the SDL layer runs on X.
+void WatchDisplayConnection()
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11)
+        return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler")))
+        set(OnDisplayLost);
+    dlclose(x11);
+}
+
 bool PadOpen()
 {
     return SDL_NumJoysticks() > 0 && SDL_JoystickOpened(0);
@@ -257,8 +285,9 @@ SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
     return SDL_DisplayFormat(loaded);
 }
 
-void PlatformIgnoreUnusedEvents()
+void PlatformDisplayOpened()
 {
+    WatchDisplayConnection();
     // Moving the mouse over the window alone would fill the queue. The
     // window keeps its activation events, and the pad its axes.
     const Uint8 unused[] = {SDL_MOUSEMOTION,   SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,

@@ -34,7 +34,7 @@ SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
     return SDL_DisplayFormat(loaded);
 }
 
-void PlatformIgnoreUnusedEvents()
+void PlatformDisplayOpened()
 {
     // The touch screen of some models reports as a mouse the game has no use for.
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);

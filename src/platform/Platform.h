@@ -45,11 +45,12 @@ bool PlatformVideoDriverAccepted(const char* driver);
 // that stands for several button events queues the rest with SDL_PushEvent.
 void PlatformTranslateEvent(SDL_Event* event);
 
-// Tells SDL to drop at once the event types the game has no role for (the
-// mouse above all), so that they cannot fill its queue of 128 events, on top
-// of which SDL drops whatever comes, a button's release among them. Called
-// once the display is open.
-void PlatformIgnoreUnusedEvents();
+// Called once the display and the sound are open. Tells SDL to drop at once
+// the event types the game has no role for (the mouse above all), so that
+// they cannot fill its queue of 128 events, on top of which SDL drops
+// whatever comes, a button's release among them. On a desktop it also makes
+// the loss of the connection to the X server end the game without a crash.
+void PlatformDisplayOpened();
 
 // Writes the 20 entries of the button array from what is held right now:
 // the keys and the pad on a desktop, joystick 0 on the handheld. For the
