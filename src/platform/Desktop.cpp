@@ -300,13 +300,7 @@ void PlatformReadButtons(SDL_Joystick* joystick, Uint8* buttons)
 {
     for (int button = 0; button < ButtonCount; ++button)
         buttons[button] = 0;
-    int keyCount = 0;
-    const Uint8* keys = SDL_GetKeyState(&keyCount);
-    for (int key = 0; key < keyCount; ++key) {
-        const int button = keys[key] ? PlatformButtonForKey(SDLKey(key)) : -1;
-        if (button >= 0)
-            buttons[button] = 1;
-    }
+    ReadHeldKeys(buttons);
 
     // The pad's held directions are brought in line as well, since the
     // changes the next pad event makes are counted from them.

@@ -67,6 +67,22 @@ void PlatformIdle()
     Yield();
 }
 
+void PlatformDisplayOpened()
+{
+    // The page's mouse has no role, and would only fill SDL's queue.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_IGNORE);
+    SDL_EventState(SDL_MOUSEBUTTONUP, SDL_IGNORE);
+}
+
+void PlatformReadButtons(SDL_Joystick*, Uint8* buttons)
+{
+    // The keyboard only: a pad plays no part in the browser.
+    for (int button = 0; button < ButtonCount; ++button)
+        buttons[button] = 0;
+    ReadHeldKeys(buttons);
+}
+
 SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
 {
     // The browser's SDL has only the alpha conversion and ignores colour
