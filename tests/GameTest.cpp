@@ -608,6 +608,71 @@ TEST_F(MainLoopTest, FastForwardMakesAFrameOnEveryIdlePass)
     }
 }
 
+// Losing the window's keyboard focus or being minimised, as SDL reports it, pauses
+// play as Start does; the menu and a pause already on stay as they are. Getting the
+// focus back resumes nothing; Start does.
+TEST_F(MainLoopTest, LookingAwayPausesPlay)
+{
+    auto pushActive = [](Uint8 gain, Uint8 state) {
+        SDL_Event event;
+        memset(&event, 0, sizeof event);
+        event.active.type = SDL_ACTIVEEVENT;
+        event.active.gain = gain;
+        event.active.state = state;
+        return SDL_PushEvent(&event) == 0;
+    };
+    struct Case {
+        const char* name;
+        bool menu, paused;
+        Uint8 state;
+        bool pausedAfter;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"play, keyboard focus lost", false, false, SDL_APPINPUTFOCUS, true},
+                           {"play, minimised", false, false, SDL_APPACTIVE, true},
+                           {"play, pointer left", false, false, SDL_APPMOUSEFOCUS, false},
+                           {"paused, keyboard focus lost", false, true, SDL_APPINPUTFOCUS, true},
+                           {"menu, keyboard focus lost", true, false, SDL_APPINPUTFOCUS, false},
+                           {"menu, minimised", true, false, SDL_APPACTIVE, false}}) {
+        SCOPED_TRACE(c.name);
+        m_game->m_running = true;
+        m_game->m_menu->m_active = c.menu;
+        m_game->m_paused = c.paused;
+        m_game->m_beetle->Reset(2, 2);
+        ASSERT_TRUE(pushActive(0, c.state));
+        long passes = 0;
+        float fy = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32) {
+                if (++passes == 5) {
+                    fy = m_game->m_beetle->m_fy;
+                    // Coming back, every way at once.
+                    pushActive(1, SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS | SDL_APPACTIVE);
+                } else if (passes == 10) {
+                    PushQuit();
+                }
+            },
+            100);
+        EXPECT_EQ(m_game->m_paused, c.pausedAfter);
+        EXPECT_EQ(m_game->m_menu->m_active, c.menu);
+        if (!c.menu) {
+            EXPECT_EQ(m_game->m_beetle->m_fy != fy, !c.pausedAfter) << "the beetle stops";
+        }
+    }
+
+    // Start resumes a pause that looking away began.
+    m_game->m_running = true;
+    m_game->m_menu->m_active = false;
+    m_game->m_paused = false;
+    ASSERT_TRUE(pushActive(0, SDL_APPINPUTFOCUS));
+    ASSERT_TRUE(PushButton(SDL_JOYBUTTONDOWN, ButtonStart));
+    ASSERT_TRUE(PushButton(SDL_JOYBUTTONUP, ButtonStart));
+    ASSERT_TRUE(PushQuit());
+    RunLoop(*m_game, nullptr, 100);
+    EXPECT_FALSE(m_game->m_paused);
+}
+
 TEST_F(MainLoopTest, BeetleMovesOnlyInPlay)
 {
     struct Case {

@@ -206,6 +206,34 @@ TEST(PlatformDisplay, FullScreenTogglesKeepTheGamesSurface)
     SDL_Quit();
 }
 
+// The window losing the keyboard or being minimised becomes a pause request; the
+// pointer leaving, and any gain, stay what they were, which the main loop ignores.
+TEST(PlatformFocus, LookingAwayAsksForAPause)
+{
+    const struct {
+        const char* name;
+        Uint8 gain, state;
+        bool pause;
+    } cases[] = {
+        {"keyboard focus lost", 0, SDL_APPINPUTFOCUS, true},
+        {"minimised", 0, SDL_APPACTIVE, true},
+        {"all at once", 0, SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS | SDL_APPACTIVE, true},
+        {"pointer left", 0, SDL_APPMOUSEFOCUS, false},
+        {"keyboard focus back", 1, SDL_APPINPUTFOCUS, false},
+        {"restored", 1, SDL_APPACTIVE | SDL_APPINPUTFOCUS, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Event event;
+        memset(&event, 0, sizeof event);
+        event.active.type = SDL_ACTIVEEVENT;
+        event.active.gain = c.gain;
+        event.active.state = c.state;
+        PlatformTranslateEvent(&event);
+        EXPECT_EQ(event.type, c.pause ? EventPause : Uint8(SDL_ACTIVEEVENT));
+    }
+}
+
 // An idle pass gives the processor away: the thread sleeps, switching away of its
 // own accord each time, for at least the millisecond asked.
 TEST(PlatformIdle, SleepsAMillisecond)

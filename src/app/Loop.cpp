@@ -78,6 +78,12 @@ void CGame::Run()
                 if (event.jbutton.button < ButtonCount)
                     m_buttons[event.jbutton.button] = 0;
                 break;
+            case EventPause:
+                // The desktop's window lost the keyboard or was minimised: play
+                // pauses as by Start; the menu and a pause already on stay.
+                if (!m_menu->m_active)
+                    m_paused = true;
+                break;
             case SDL_QUIT:
                 // The window's close box, Ctrl-C, kill or Escape: leave as the
                 // quit combination does, so the game shuts down properly.

@@ -65,8 +65,9 @@ const int StickPress = 16384;
 const int StickRelease = 12288;
 
 // Second and later button events of one pad event wait in SDL's queue under
-// types of their own, so they are never taken for pad buttons on the way out.
-// Kept at the full width of SDL's event types, which need not fit a byte.
+// types of their own, so they are never taken for pad buttons on the way out;
+// EventPause follows them. Kept at the full width of SDL's event types, which
+// need not fit a byte.
 const Uint32 DeferredPress = SDL_USEREVENT;
 const Uint32 DeferredRelease = SDL_USEREVENT + 1;
 
@@ -265,6 +266,13 @@ void PlatformTranslateEvent(SDL_Event* event)
     case DeferredPress:
     case DeferredRelease:
         MakeButtonEvent(event, event->user.code, event->type == DeferredPress);
+        break;
+    case SDL_ACTIVEEVENT:
+        // Another window took the keyboard, or the window was minimised: the
+        // player has looked away. Only the pointer leaving changes nothing,
+        // and coming back resumes nothing; Start does.
+        if (!event->active.gain && (event->active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)))
+            event->type = EventPause;
         break;
     }
 }

@@ -38,6 +38,11 @@ bool PlatformSilenceStandsIn();
 // display. A driver the player chose is always accepted.
 bool PlatformVideoDriverAccepted(const char* driver);
 
+// What PlatformTranslateEvent makes of the desktop's window losing the keyboard
+// focus or being minimised: the main loop pauses play as Start does. The
+// handheld never sends it.
+const Uint32 EventPause = SDL_USEREVENT + 2;
+
 // Rewrites an event in place into what the main loop understands: keys and
 // a game pad's buttons, hat and stick become the handheld's joystick button
 // events, Escape becomes SDL_QUIT, and the full-screen toggles are handled
