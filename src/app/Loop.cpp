@@ -16,16 +16,6 @@ namespace
 
 const uint32_t FrameStep = 16; // milliseconds
 
-// SDL 1.2 keeps at most 128 events (127 in its classic form) and drops what
-// comes on top. A queue this full, after one event was taken from it, may
-// have dropped some.
-bool QueueMayHaveOverflowed()
-{
-    const int capacity = 128;
-    SDL_Event peeked[capacity];
-    return SDL_PeepEvents(peeked, capacity, SDL_PEEKEVENT, SDL_ALLEVENTS) >= capacity - 2;
-}
-
 // Set by a hang-up or quit signal; all a handler may safely do.
 volatile sig_atomic_t quitSignal = 0;
 
@@ -64,7 +54,7 @@ void CGame::Run()
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
             PlatformTranslateEvent(&event);
-            if (QueueMayHaveOverflowed())
+            if (PlatformEventsMayHaveBeenDropped())
                 resync = true;
             switch (event.type) {
             case SDL_JOYBUTTONDOWN:

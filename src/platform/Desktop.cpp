@@ -293,6 +293,24 @@ SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
     return SDL_DisplayFormat(loaded);
 }
 
+namespace
+{
+
+// Sets the entry of every button whose key SDL reports held; leaves the
+// others as they are.
+void ReadHeldKeys(Uint8* buttons)
+{
+    int keyCount = 0;
+    const Uint8* keys = SDL_GetKeyState(&keyCount);
+    for (int key = 0; key < keyCount; ++key) {
+        const int button = keys[key] ? PlatformButtonForKey(SDLKey(key)) : -1;
+        if (button >= 0)
+            buttons[button] = 1;
+    }
+}
+
+} // namespace
+
 void PlatformDisplayOpened()
 {
     WatchDisplayConnection();

@@ -53,14 +53,3 @@ void TranslateKeyToButton(SDL_Event* event)
     if (button >= 0)
         MakeButtonEvent(event, button, event->type == SDL_KEYDOWN);
 }
-
-void ReadHeldKeys(Uint8* buttons)
-{
-    int keyCount = 0;
-    const Uint8* keys = SDL_GetKeyState(&keyCount);
-    for (int key = 0; key < keyCount; ++key) {
-        const int button = keys[key] ? PlatformButtonForKey(SDLKey(key)) : -1;
-        if (button >= 0)
-            buttons[button] = 1;
-    }
-}

@@ -10,7 +10,3 @@ void MakeButtonEvent(SDL_Event* event, int button, bool down);
 // A key event becomes the button its key stands for; Escape becomes SDL_QUIT
 // when pressed and nothing when released. Other keys stay as they are.
 void TranslateKeyToButton(SDL_Event* event);
-
-// Sets the entry of every button whose key SDL reports held; leaves the
-// others as they are.
-void ReadHeldKeys(Uint8* buttons);

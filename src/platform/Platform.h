@@ -57,6 +57,9 @@ void PlatformTranslateEvent(SDL_Event* event);
 // the loss of the connection to the X server end the game without a crash.
 void PlatformDisplayOpened();
 
+// True when SDL's event queue is so full that events may have been dropped.
+bool PlatformEventsMayHaveBeenDropped();
+
 // Writes the 20 entries of the button array from what is held right now:
 // the keys and the pad on a desktop, joystick 0 on the handheld. For the
 // moments when button events may have been lost. `joystick` is the game's

@@ -69,18 +69,23 @@ void PlatformIdle()
 
 void PlatformDisplayOpened()
 {
-    // The page's mouse has no role, and would only fill SDL's queue.
-    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-    SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_IGNORE);
-    SDL_EventState(SDL_MOUSEBUTTONUP, SDL_IGNORE);
+    // Nothing to filter: the browser's SDL has no SDL_EventState, and its
+    // queue has no limit, so the page's mouse events cannot crowd out a key's;
+    // the main loop passes them by.
 }
 
-void PlatformReadButtons(SDL_Joystick*, Uint8* buttons)
+bool PlatformEventsMayHaveBeenDropped()
 {
-    // The keyboard only: a pad plays no part in the browser.
-    for (int button = 0; button < ButtonCount; ++button)
-        buttons[button] = 0;
-    ReadHeldKeys(buttons);
+    // The browser's SDL keeps its events in a list without a limit; peeking
+    // at them there would also run their side effects a second time.
+    return false;
+}
+
+void PlatformReadButtons(SDL_Joystick*, Uint8*)
+{
+    // The browser's SDL queues events in a list without a limit, so no
+    // release is ever dropped and the held buttons stay as the events left
+    // them. (Its headers have no SDL_GetKeyState either.)
 }
 
 SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
