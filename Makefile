@@ -5,9 +5,10 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 
 # The package set the build installs first: the tests' when tests are asked for.
-DEPS ?= $(if $(filter test sanitize soak,$(MAKECMDGOALS)),test,run)
+DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format
+.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format \
+	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget
 
 run: build
 	cd data && ../$(BUILD)/crawlway
@@ -88,6 +89,53 @@ test-web: web
 	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
 
+# The suite of the desktop build again, on classic SDL 1.2.15 (the SDL the
+# handheld ships) instead of sdl12-compat, through the loader path.
+CLASSIC_SDL = $(CURDIR)/$(BUILD)/classic-sdl
+test-classic-sdl: build
+	sh scripts/install-deps.sh classic
+	sh scripts/classic-sdl.sh $(CLASSIC_SDL)
+	cd $(BUILD) && LD_LIBRARY_PATH=$(CLASSIC_SDL)/usr/lib/$$(gcc -print-multiarch) \
+		CRAWLWAY_E2E_SDL=classic ctest --output-on-failure -j2
+
+# The handheld configuration's suite on this machine: joystick 0 required,
+# an SDL 2 virtual joystick standing in for the button block.
+HANDHELD_BUILD ?= build-handheld
+test-handheld:
+	$(MAKE) test BUILD=$(HANDHELD_BUILD) CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DCRAWLWAY_HANDHELD=ON"
+
+# ARM (Debian armel: ARMv5TE, soft-float) cross builds of the desktop and the
+# handheld configuration, with the tests and the data tool. `make test-arm`
+# runs them under qemu-arm: the desktop build on an ARM926 with classic SDL
+# 1.2.15, the handheld build on an ARM1136 with sdl12-compat, whose SDL 2
+# needs ARMv6 and gives the handheld build its virtual joystick 0.
+ARM_BUILD ?= build-arm
+ARM_ROOT = $(CURDIR)/$(ARM_BUILD)
+ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake \
+	-DCRAWLWAY_ARM_SYSROOT=$(ARM_ROOT)/sysroot -DCMAKE_BUILD_TYPE=Release
+ARM_CLASSIC_LIBS = $(ARM_ROOT)/classic/usr/lib/arm-linux-gnueabi:$(ARM_ROOT)/classic/lib/arm-linux-gnueabi
+arm:
+	sh scripts/install-deps.sh arm
+	sh scripts/arm-roots.sh $(ARM_ROOT)
+	cmake -S . -B $(ARM_BUILD)/desktop $(ARM_CMAKE)
+	cmake --build $(ARM_BUILD)/desktop -j2
+	cmake -S . -B $(ARM_BUILD)/handheld $(ARM_CMAKE) -DCRAWLWAY_HANDHELD=ON
+	cmake --build $(ARM_BUILD)/handheld -j2
+
+# The handheld build's replays poll SDL 2's joystick on every pass of the
+# loop, which emulation makes too slow; the replays run on ARM in the desktop
+# build, and in the handheld build natively.
+test-arm: arm
+	cd $(ARM_BUILD)/desktop && QEMU_CPU=arm926 QEMU_SET_ENV=LD_LIBRARY_PATH=$(ARM_CLASSIC_LIBS) \
+		ctest --output-on-failure -j2
+	cd $(ARM_BUILD)/handheld && QEMU_CPU=arm1136 ctest --output-on-failure -j2 -E '^Replay\.'
+
+# The SD-card folder and its zip for the handheld, around the ARM build of
+# the handheld configuration: dist/crawlway-handheld/ and dist/crawlway-handheld.zip.
+handheld-package: arm
+	sh scripts/install-deps.sh handheld-package
+	sh scripts/handheld-package.sh $(ARM_BUILD)/handheld/crawlway dist
+
 # Remakes the pictures and sounds, and copies the font under the name the game opens.
 data: build
 	$(BUILD)/makedata data
@@ -119,4 +167,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb $(WEB_BUILD)
+	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb $(WEB_BUILD) $(HANDHELD_BUILD) $(ARM_BUILD) dist

@@ -5,6 +5,10 @@
 #   scripts/install-deps.sh fuzz   that, plus clang and libFuzzer for the fuzz targets
 #   scripts/install-deps.sh deb    that, plus what building and checking the Debian package need
 #   scripts/install-deps.sh web    that, plus the browser version and its test
+#   scripts/install-deps.sh arm    that, plus the armel cross compiler, qemu-arm and mmdebstrap
+#   scripts/install-deps.sh classic  that, plus what classic SDL 1.2 needs at run time
+#   scripts/install-deps.sh handheld-package  that, plus zip
+#   scripts/install-deps.sh frame-budget  that, plus valgrind's callgrind
 # Several sets may be named at once.
 set -eu
 
@@ -16,8 +20,8 @@ for set in "${@:-run}"; do
     test)
         # GoogleTest; a real X server, window manager, key presses and
         # screenshots for the end-to-end test; the desktop entry's validator and
-        # the manual page's checker.
-        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils man-db"
+        # the manual page's checker; zip for the handheld's package.
+        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils man-db zip"
         ;;
     deb)
         # The package's build dependencies, and the checkers of the package,
@@ -33,6 +37,22 @@ for set in "${@:-run}"; do
         # from Python, which reads its screenshots; GoogleTest's sources for
         # the replay built for the browser.
         packages="$packages emscripten chromium python3 python3-websocket python3-pil googletest"
+        ;;
+    arm)
+        # Debian's armel toolchain, user-mode emulation and the maker of the
+        # armel roots (scripts/arm-roots.sh).
+        packages="$packages crossbuild-essential-armel qemu-user mmdebstrap"
+        ;;
+    classic)
+        # What classic SDL 1.2 (libsdl1.2debian, unpacked by
+        # scripts/classic-sdl.sh) loads beside it.
+        packages="$packages libasound2 libcaca0 libpulse0 libx11-6 libxext6"
+        ;;
+    handheld-package)
+        packages="$packages zip"
+        ;;
+    frame-budget)
+        packages="$packages valgrind"
         ;;
     *)
         echo "install-deps.sh: unknown package set: $set" >&2

@@ -2,16 +2,15 @@
 // button numbers, the display switches between full screen and a window, and
 // the main loop's idle passes sleep.
 #include "platform/Platform.h"
+#include "Sdl2.h"
 #include "Seams.h"
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 namespace
@@ -286,59 +285,6 @@ TEST(PlatformNoPad, JoystickEventsPassUnchanged)
     SDL_Quit();
 }
 
-// The functions of the SDL 2 library underneath sdl12-compat that make a
-// virtual game pad; the test reaches them through the loaded library.
-struct Sdl2 {
-    struct Guid {
-        Uint8 data[16];
-    };
-    int (*InitSubSystem)(Uint32);
-    void (*QuitSubSystem)(Uint32);
-    int (*JoystickAttachVirtual)(int, int, int, int);
-    int (*JoystickDetachVirtual)(int);
-    Guid (*JoystickGetDeviceGUID)(int);
-    void (*JoystickGetGUIDString)(Guid, char*, int);
-    int (*GameControllerAddMapping)(const char*);
-    int (*IsGameController)(int);
-    void* (*JoystickOpen)(int);
-    void (*JoystickClose)(void*);
-    int (*JoystickSetVirtualButton)(void*, int, Uint8);
-    int (*JoystickSetVirtualAxis)(void*, int, Sint16);
-    int (*JoystickSetVirtualHat)(void*, int, Uint8);
-    const char* (*GetError)();
-
-    static const Uint32 InitJoystick = 0x200, InitGameController = 0x2000;
-
-    // False when the library is not there or lacks virtual joysticks.
-    bool Load()
-    {
-        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!library)
-            return false;
-        bool all = true;
-        auto find = [&](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            all = all && function;
-        };
-        find(InitSubSystem, "SDL_InitSubSystem");
-        find(QuitSubSystem, "SDL_QuitSubSystem");
-        find(JoystickAttachVirtual, "SDL_JoystickAttachVirtual");
-        find(JoystickDetachVirtual, "SDL_JoystickDetachVirtual");
-        find(JoystickGetDeviceGUID, "SDL_JoystickGetDeviceGUID");
-        find(JoystickGetGUIDString, "SDL_JoystickGetGUIDString");
-        find(GameControllerAddMapping, "SDL_GameControllerAddMapping");
-        find(IsGameController, "SDL_IsGameController");
-        find(JoystickOpen, "SDL_JoystickOpen");
-        find(JoystickClose, "SDL_JoystickClose");
-        find(JoystickSetVirtualButton, "SDL_JoystickSetVirtualButton");
-        find(JoystickSetVirtualAxis, "SDL_JoystickSetVirtualAxis");
-        find(JoystickSetVirtualHat, "SDL_JoystickSetVirtualHat");
-        find(GetError, "SDL_GetError");
-        return all;
-    }
-};
-
 // A pad whose device reports its buttons in an order of its own, opened as
 // joystick 0 the way the game opens it, after PlatformPrepare.
 class PlatformPad : public testing::Test
@@ -355,8 +301,9 @@ class PlatformPad : public testing::Test
         unsetenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
         PlatformPrepare();
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        if (!m_sdl2.Load())
-            GTEST_SKIP() << "no SDL 2 with virtual joysticks underneath";
+        const std::string missing = m_sdl2.Load();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
         ASSERT_EQ(m_sdl2.InitSubSystem(Sdl2::InitJoystick | Sdl2::InitGameController), 0);
         m_device = m_sdl2.JoystickAttachVirtual(0, 2, 12, 1);
         ASSERT_GE(m_device, 0) << m_sdl2.GetError();

@@ -88,6 +88,12 @@ void ToggleFullScreen()
     SDL_Surface* screen = SDL_GetVideoSurface();
     if (!screen)
         return;
+    // Classic SDL 1.2 (1.2.15; sdl12-compat reports 1.2.50 and later) does
+    // not scale, and setting the mode again there replaces the surface the
+    // game draws on whenever it converts to the display's depth. Its own
+    // toggle keeps the surface, where the video driver has one.
+    if (SDL_Linked_Version()->patch < 50 && SDL_WM_ToggleFullScreen(screen))
+        return;
     const Uint32 fullScreen = (screen->flags & SDL_FULLSCREEN) ? 0 : SDL_FULLSCREEN;
     SDL_SetVideoMode(screen->w, screen->h, screen->format->BitsPerPixel, DisplayFlags | fullScreen);
 }

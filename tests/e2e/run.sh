@@ -15,8 +15,12 @@ for tool in matchbox-window-manager xdotool import convert compare; do
 done
 
 # The screen is 16:9, so the game's 320 x 240 fills its height three times
-# over, centred between black bars.
-screen_w=1280 screen_h=720 scale=3 left=160
+# over, centred between black bars. Classic SDL 1.2 (CRAWLWAY_E2E_SDL=classic)
+# does not scale: its full screen shows the picture centred, pixel for pixel.
+screen_w=1280 screen_h=720 scale=3 left=160 top=0
+if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
+    scale=1 left=480 top=240
+fi
 
 work=$(mktemp -d)
 xvfb_pid="" wm_pid="" game_pid=""
@@ -81,7 +85,7 @@ key() {
 # A screenshot, and a copy of the game's picture at one pixel per game pixel.
 shot() {
     import -window root "$work/$1.png"
-    convert "$work/$1.png" -crop $((320 * scale))x$((240 * scale))+$left+0 +repage \
+    convert "$work/$1.png" -crop $((320 * scale))x$((240 * scale))+$left+$top +repage \
         -sample 320x240! "$work/$1-game.png"
 }
 
@@ -115,16 +119,16 @@ menu_shown() {
 # The picture is centred, and each game pixel is an exact 3 x 3 block, so
 # the scaling keeps the pixels crisp.
 full_screen_crisp() {
-    convert "$work/$1.png" -crop $((320 * scale))x$((240 * scale))+$left+0 +repage \
+    convert "$work/$1.png" -crop $((320 * scale))x$((240 * scale))+$left+$top +repage \
         "$work/$1-area.png"
     convert "$work/$1-game.png" -sample $((320 * scale))x$((240 * scale))! "$work/$1-blocks.png"
     local blurred
     blurred=$(compare -metric AE "$work/$1-area.png" "$work/$1-blocks.png" null: 2>&1 || true)
     [ "$blurred" = 0 ] || fail "scaled pixels are not exact ${scale}x${scale} blocks: $blurred differ"
-    if [ "$(colour "$1" $((left - 1)) 0)" != "$(colour "$1" 0 0)" ] ||
-        [ "$(colour "$1" $left 0)" = "$(colour "$1" 0 0)" ]; then
+    if [ "$(colour "$1" $((left - 1)) $top)" != "$(colour "$1" 0 0)" ] ||
+        [ "$(colour "$1" $left $top)" = "$(colour "$1" 0 0)" ]; then
         fail "the picture does not start at x = $left:" \
-            "$(colour "$1" $((left - 1)) 0) then $(colour "$1" $left 0)"
+            "$(colour "$1" $((left - 1)) $top) then $(colour "$1" $left $top)"
     fi
 }
 
