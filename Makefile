@@ -91,12 +91,15 @@ test-web: web
 
 # The suite of the desktop build again, on classic SDL 1.2.15 (the SDL the
 # handheld ships) instead of sdl12-compat, through the loader path.
+# The cases left out compare SDL's own error texts word for word with those
+# of sdl12-compat; classic SDL words its reasons differently.
 CLASSIC_SDL = $(CURDIR)/$(BUILD)/classic-sdl
+SDL12COMPAT_WORDING = StartUpTest|BadDataTest
 test-classic-sdl: build
 	sh scripts/install-deps.sh classic
 	sh scripts/classic-sdl.sh $(CLASSIC_SDL)
 	cd $(BUILD) && LD_LIBRARY_PATH=$(CLASSIC_SDL)/usr/lib/$$(gcc -print-multiarch) \
-		CRAWLWAY_E2E_SDL=classic ctest --output-on-failure -j2
+		CRAWLWAY_E2E_SDL=classic ctest --output-on-failure -j2 -E '$(SDL12COMPAT_WORDING)'
 
 # The handheld configuration's suite on this machine: joystick 0 required,
 # an SDL 2 virtual joystick standing in for the button block.
@@ -127,7 +130,7 @@ arm:
 # build, and in the handheld build natively.
 test-arm: arm
 	cd $(ARM_BUILD)/desktop && QEMU_CPU=arm926 QEMU_SET_ENV=LD_LIBRARY_PATH=$(ARM_CLASSIC_LIBS) \
-		ctest --output-on-failure -j2
+		ctest --output-on-failure -j2 -E '$(SDL12COMPAT_WORDING)'
 	cd $(ARM_BUILD)/handheld && QEMU_CPU=arm1136 ctest --output-on-failure -j2 -E '^Replay\.'
 
 # The SD-card folder and its zip for the handheld, around the ARM build of
