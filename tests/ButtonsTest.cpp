@@ -78,6 +78,8 @@ class HeldButtonsTest : public GameHarness
     }
 };
 
+// Played on the keyboard, which only the desktop reads.
+#ifndef CRAWLWAY_HANDHELD_BUILD
 TEST_F(HeldButtonsTest, ALostReleaseDoesNotLeaveTheButtonHeld)
 {
     const LossCase cases[] = {
@@ -143,6 +145,7 @@ TEST_F(HeldButtonsTest, ALostReleaseDoesNotLeaveTheButtonHeld)
         EXPECT_EQ(game.m_cursor->m_col, col) << "one column left and one right, nothing more";
     }
 }
+#endif
 
 TEST_F(HeldButtonsTest, EventsWithoutARoleAreNotQueued)
 {

@@ -340,12 +340,16 @@ const StartUpCase StartUpCases[] = {
      false,
      "Crawlway: cannot open a display: none found, and SDL's \"offscreen\" video driver "
      "would show nothing (set DISPLAY, or choose a driver with SDL_VIDEODRIVER)"},
+// The desktop plays silently; the handheld, which always has sound, stops
+// instead, and its real binary cannot start here without joystick 0.
+#ifndef CRAWLWAY_HANDHELD_BUILD
     {"NoSuchAudioDriver",
      {{"SDL_AUDIODRIVER", "no-such-driver"}},
      "SDL_AUDIODRIVER=no-such-driver",
      true,
      "Crawlway: cannot open the audio device, playing without sound: Audio target "
      "'no-such-driver' not available"},
+#endif
 };
 
 void PrintTo(const StartUpCase& c, std::ostream* out)
@@ -618,6 +622,8 @@ TEST_F(MainLoopTest, FastForwardMakesAFrameOnEveryIdlePass)
     }
 }
 
+// A desktop matter: the handheld has no other windows to look at.
+#ifndef CRAWLWAY_HANDHELD_BUILD
 // Losing the window's keyboard focus or being minimised, as SDL reports it, pauses
 // play as Start does; the menu and a pause already on stay as they are. Getting the
 // focus back resumes nothing; Start does.
@@ -682,6 +688,7 @@ TEST_F(MainLoopTest, LookingAwayPausesPlay)
     RunLoop(*m_game, nullptr, 100);
     EXPECT_FALSE(m_game->m_paused);
 }
+#endif
 
 TEST_F(MainLoopTest, BeetleMovesOnlyInPlay)
 {

@@ -28,6 +28,8 @@ TEST_F(GameHarness, HangUpAndQuitSignalsEndTheMainLoop)
     }
 }
 
+// The real binary of the handheld build cannot start here without joystick 0.
+#ifndef CRAWLWAY_HANDHELD_BUILD
 TEST(Shutdown, SignalsEndTheRealGameThroughItsShutdown)
 {
     // A normal end exits 0; a signal's default action would kill the
@@ -61,6 +63,7 @@ TEST(Shutdown, SignalsEndTheRealGameThroughItsShutdown)
         }
     }
 }
+#endif
 
 namespace
 {

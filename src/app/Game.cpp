@@ -149,8 +149,7 @@ try {
     if (SDL_NumJoysticks() > 0 || !PlatformKeyboardStandsIn())
         m_joystick = SDL_JoystickOpen(0);
     if (!m_joystick && !PlatformKeyboardStandsIn())
-        return StepFailedQuit("open joystick 0, the buttons",
-                              SDL_NumJoysticks() > 0 ? SDL_GetError() : "SDL finds no joystick");
+        return StepFailedQuit("open joystick 0, the buttons", SDL_GetError());
     if (TTF_Init() == -1)
         return StepFailedQuit("start SDL_ttf", TTF_GetError());
     // The status line and the menu write with this font; nothing may be
