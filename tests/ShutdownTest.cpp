@@ -41,7 +41,11 @@ TEST(Shutdown, SignalsEndTheRealGameThroughItsShutdown)
         if (pid == 0) {
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execl(CRAWLWAY_GAME_BINARY, CRAWLWAY_GAME_BINARY, static_cast<char*>(nullptr));
+            // Through the shell's exec, so that in a cross build the signal
+            // reaches the emulator, which hands it on to the game.
+            execl("/bin/sh", "sh", "-c",
+                  "exec " CRAWLWAY_GAME_EMULATOR "'" CRAWLWAY_GAME_BINARY "'",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         // Time to start up; the hang-up and quit handlers are in place from
