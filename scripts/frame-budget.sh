@@ -15,7 +15,7 @@ out=$(pwd)/build-bench/callgrind.out
     --callgrind-out-file="$out" --toggle-collect='CGame::Update()' --toggle-collect='CGame::Draw()' \
     ../build-bench/bench/crawlway_frames "$frames")
 # Inclusive counts: everything under Update and Draw, and SDL_Flip's share.
-callgrind_annotate --inclusive=yes "$out" >build-bench/callgrind.txt
+callgrind_annotate --inclusive=yes --threshold=100 "$out" >build-bench/callgrind.txt
 total=$(sed -n 's/^ *\([0-9,]*\) .*PROGRAM TOTALS.*/\1/p' build-bench/callgrind.txt | tr -d ,)
 inclusive() {
     grep -m1 " $1 " build-bench/callgrind.txt | sed 's/^ *\([0-9,]*\) .*/\1/' | tr -d , || true
