@@ -23,15 +23,15 @@ function roff(cell) {
 # A tbl table: short columns as they are, long ones as text blocks that wrap
 # within the page's width, left-aligned and unhyphenated so nothing has to be
 # stretched to fit.
-function table(t,    r, c, wide, spec, out, cell) {
+function table(t,    r, c, wide, format, out, cell) {
     for (c = 1; c <= ncols[t]; ++c) {
         wide[c] = 0
         for (r = 1; r <= nrows[t]; ++r)
             if (length(cells[t, r, c]) > 14)
                 wide[c] = 1
-        spec = spec (c > 1 ? " " : "") (wide[c] ? "lx" : "l")
+        format = format (c > 1 ? " " : "") (wide[c] ? "lx" : "l")
     }
-    out = ".na\n.nh\n.TS\nallbox tab(\t);\n" spec "."
+    out = ".na\n.nh\n.TS\nallbox tab(\t);\n" format "."
     for (r = 1; r <= nrows[t]; ++r) {
         out = out "\n"
         for (c = 1; c <= ncols[t]; ++c) {

@@ -1,20 +1,11 @@
 // Loading of the game's sounds, bounded before the mixer allocates anything.
 #include "app/LoadSound.h"
+#include "gfx/LittleEndian.h"
 #include <cstdint>
 #include <cstring>
 
 namespace
 {
-
-uint32_t Read16(const Uint8* bytes)
-{
-    return bytes[0] | bytes[1] << 8;
-}
-
-uint32_t Read32(const Uint8* bytes)
-{
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
-}
 
 // The SDL layer allocates each chunk at the length its header claims, and the
 // mixer the whole sound converted to 22050 Hz, before a sample is read; so the

@@ -1,21 +1,12 @@
 // The one image-loading sequence shared by every picture of the game.
 #include "gfx/LoadImage.h"
+#include "gfx/LittleEndian.h"
 #include "platform/Platform.h"
 #include <cstdint>
 #include <string>
 
 namespace
 {
-
-uint32_t Read16(const Uint8* bytes)
-{
-    return bytes[0] | bytes[1] << 8;
-}
-
-uint32_t Read32(const Uint8* bytes)
-{
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
-}
 
 // SDL allocates width x height pixels before it reads the first one, so the
 // header is judged first. False, with SDL's error set, for a size beyond the
