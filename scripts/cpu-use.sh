@@ -1,7 +1,10 @@
 #!/bin/bash
 # Measures how much of one processor core the game takes in the start menu, in
 # play and in pause, full-screen on a virtual X screen, on the SDL layer
-# installed (sdl12-compat) and on classic SDL 1.2.
+# installed (sdl12-compat) and on classic SDL 1.2. Beside it, the floor: a
+# program that opens the display as the game does and shows an unchanged
+# screen at the game's frame rate (bench/FlipOnly.cpp, built into build-bench
+# when missing).
 # Usage: scripts/cpu-use.sh [GAME_BINARY [ROUNDS [SECONDS]]]
 #   GAME_BINARY  default build/crawlway
 #   ROUNDS       games started per SDL layer, default 3
@@ -23,6 +26,11 @@ rounds=${2:-3}
 seconds=${3:-4}
 layers=${CRAWLWAY_CPU_SDL:-compat classic}
 [ -x "$game" ] || { echo "no game binary at $game" >&2; exit 1; }
+floor=$root/build-bench/bench/crawlway_flip_only
+if [ ! -x "$floor" ]; then
+    cmake -S "$root" -B "$root/build-bench" -DCRAWLWAY_BENCH=ON -DCRAWLWAY_TESTS=OFF >/dev/null
+    cmake --build "$root/build-bench" --target crawlway_flip_only >/dev/null
+fi
 for tool in Xvfb matchbox-window-manager xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: sh scripts/install-deps.sh test installs it" >&2; exit 1; }
 done
@@ -134,6 +142,18 @@ for layer in $layers; do
             kill -0 "$game_pid" 2>/dev/null || break
             sleep 0.1
         done
+        kill "$game_pid" 2>/dev/null || true
+        wait "$game_pid" 2>/dev/null || true
+        game_pid=""
+
+        LD_LIBRARY_PATH="$libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$floor" >"$work/floor.log" 2>&1 &
+        game_pid=$!
+        window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -n 1) || true
+        [ -n "$window" ] || { cat "$work/floor.log" >&2; echo "the flip-only window did not appear" >&2; exit 1; }
+        sleep 2
+        read -r game_use x_use wanted < <(measure)
+        printf '%-8s %-6s %-6s %6s %8s %6s  %s\n' "$layer" "$round" "floor" "$game_use" "$wanted" "$x_use" \
+            "$(cut -d' ' -f1-3 /proc/loadavg)"
         kill "$game_pid" 2>/dev/null || true
         wait "$game_pid" 2>/dev/null || true
         game_pid=""
