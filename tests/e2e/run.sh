@@ -23,10 +23,10 @@ if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
 fi
 
 work=$(mktemp -d)
-xvfb_pid="" wm_pid="" game_pid=""
+xvfb_pid="" wm_pid="" game_pid="" other_pid=""
 cleanup() {
     local status=$?
-    for pid in $game_pid $wm_pid $xvfb_pid; do
+    for pid in $other_pid $game_pid $wm_pid $xvfb_pid; do
         kill "$pid" 2>/dev/null || true
     done
     # SDL turns SIGTERM into a quit request, which a game stuck elsewhere
@@ -297,6 +297,47 @@ if [ "$rest" != 0 ]; then
         "$(convert "$work/rest-diff.png" -fill black +opaque red -trim -format '%wx%h+%X+%Y' info:)"
 fi
 echo "paused: Pause.bmp drawn at (130, 105), nothing else changed"
+
+# --- another window takes the focus -----------------------------------------
+
+# True when shot $1 shows the pause picture where it was seen above.
+pause_shown() {
+    convert "$work/$1-game.png" -crop $pause_area +repage "$work/$1-pause.png"
+    [ "$(compare -metric AE -fuzz 4% "$work/pause-expected.png" "$work/$1-pause.png" null: 2>&1 ||
+        true)" = 0 ]
+}
+key p
+resumed() {
+    shot resumed
+    ! pause_shown resumed
+}
+within 5 resumed || fail "Start did not resume play"
+
+# The player turns to another program while the beetle crawls, then comes
+# back: the game has paused, and stays paused until Start.
+display -title elsewhere -geometry 200x200 xc:blue >"$work/other.log" 2>&1 &
+other_pid=$!
+focus_elsewhere() {
+    kill -0 "$other_pid" 2>/dev/null || fail "the other window did not open: $(cat "$work/other.log")"
+    [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]
+}
+within 10 focus_elsewhere || fail "another window did not take the focus from the game"
+sleep 0.5
+kill "$other_pid"
+wait "$other_pid" 2>/dev/null || true
+other_pid=""
+within 10 focused || fail "the game's window did not get the keyboard focus back"
+paused_on_return() {
+    shot returned
+    pause_shown returned
+}
+within 5 paused_on_return || fail "losing the focus did not pause the game"
+sleep 1
+shot still
+pause_shown still || fail "the game resumed by itself once it had the focus again"
+key p
+within 5 resumed || fail "Start did not resume play after the focus came back"
+echo "focus: another window took it and the game paused; back, it stayed paused until Start"
 
 # --- quit -----------------------------------------------------------------
 
