@@ -172,6 +172,7 @@ check() {
     grep -q "^Crawlway: cannot open the audio device, playing without sound: " "$log-run.log" ||
         fail "make run did not say it plays without sound"
     ! grep -q "^debconf: unable to initialize frontend" "$log-run.log" || fail "debconf front-end noise"
+    ! grep -q "^ALSA lib" "$log-run.log" || fail "the sound library printed its own messages"
     echo "$mode: quit with Escape, status 0; $(grep -m1 '^Crawlway:' "$log-run.log")"
 
     started=$SECONDS

@@ -321,6 +321,7 @@ struct StartUpCase {
     std::string envArgs;                                  // the same as arguments of env(1)
     bool starts;
     std::string line; // the game's one line on standard error
+    bool alone;       // and nothing else is written there
 };
 
 const StartUpCase StartUpCases[] = {
@@ -328,18 +329,21 @@ const StartUpCase StartUpCases[] = {
      {{"SDL_VIDEODRIVER", "no-such-driver"}},
      "SDL_VIDEODRIVER=no-such-driver",
      false,
-     "Crawlway: cannot start SDL (video and joystick): no-such-driver not available"},
+     "Crawlway: cannot start SDL (video and joystick): no-such-driver not available",
+     false},
     {"XDisplayNotThere",
      {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":9999"}},
      "SDL_VIDEODRIVER=x11 DISPLAY=:9999",
      false,
-     "Crawlway: cannot start SDL (video and joystick): x11 not available"},
+     "Crawlway: cannot start SDL (video and joystick): x11 not available",
+     false},
     {"NoDisplayAndNoDriverChosen",
      {{"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}},
      "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY",
      false,
      "Crawlway: cannot open a display: none found, and SDL's \"offscreen\" video driver "
-     "would show nothing (set DISPLAY, or choose a driver with SDL_VIDEODRIVER)"},
+     "would show nothing (set DISPLAY, or choose a driver with SDL_VIDEODRIVER)",
+     false},
 // The desktop plays silently; the handheld, which always has sound, stops
 // instead, and its real binary cannot start here without joystick 0.
 #ifndef CRAWLWAY_HANDHELD_BUILD
@@ -348,7 +352,17 @@ const StartUpCase StartUpCases[] = {
      "SDL_AUDIODRIVER=no-such-driver",
      true,
      "Crawlway: cannot open the audio device, playing without sound: Audio target "
-     "'no-such-driver' not available"},
+     "'no-such-driver' not available",
+     false},
+    // The sound library finds no device in an empty configuration, as on a
+    // machine without a sound card, and keeps its own account to itself.
+    {"NoSoundCard",
+     {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", "/dev/null"}},
+     "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=/dev/null",
+     true,
+     "Crawlway: cannot open the audio device, playing without sound: ALSA: Couldn't open "
+     "audio device: No such file or directory",
+     true},
 #endif
 };
 
@@ -393,6 +407,9 @@ TEST_P(StartUpTest, NamesTheStepThatFailed)
     ASSERT_GE(err.size(), c.line.size() + 1) << err;
     EXPECT_EQ(err.substr(err.size() - c.line.size() - 1), c.line + "\n");
     EXPECT_EQ(err.find("Crawlway:"), err.rfind("Crawlway:")) << err;
+    if (c.alone) {
+        EXPECT_EQ(err, c.line + "\n");
+    }
     EXPECT_EQ(game->m_running, c.starts);
 
     if (!c.starts) {

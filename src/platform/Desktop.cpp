@@ -212,6 +212,24 @@ void WatchDisplayConnection()
     dlclose(x11);
 }
 
+// Without a sound card the sound library prints its own account of the
+// failed open, eight lines of it, before the game's one line that says it
+// plays without sound and gives the SDL layer's reason. Its messages are
+// turned off; the SDL layer opens the same library later, and the setting
+// lives in the library, so it stays loaded.
+extern "C" void QuietSoundLibrary(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceSoundLibrary()
+{
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa)
+        return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(QuietSoundLibrary);
+}
+
 bool PadOpen()
 {
     return SDL_NumJoysticks() > 0 && SDL_JoystickOpened(0);
@@ -227,6 +245,7 @@ void PlatformPrepare()
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
     setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
+    SilenceSoundLibrary();
 }
 
 bool PlatformKeyboardStandsIn()
