@@ -112,7 +112,36 @@ press() {
     xdotool keyup "$1"
 }
 
-printf '%-8s %-6s %-6s %6s %8s %6s  %s\n' layer round state game% wanted% Xvfb% "load average (1 5 15 min)"
+row() {
+    printf '%-8s %-6s %-6s %6s %8s %6s  %s\n' "$@"
+}
+
+# Starts a program (its command after the log file's name) in data/ on the
+# chosen SDL layer, and waits for its window.
+start() {
+    local log=$1
+    shift
+    (cd "$root/data" && LD_LIBRARY_PATH="$libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+        SDL_AUDIODRIVER=dummy exec "$@") >"$log" 2>&1 &
+    game_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -n 1) || true
+    [ -n "$window" ] || { cat "$log" >&2; echo "the window of $1 did not appear" >&2; exit 1; }
+}
+
+# Measures the running program in one state and prints its row.
+report() {
+    local game_use x_use wanted
+    read -r game_use x_use wanted < <(measure)
+    row "$layer" "$round" "$1" "$game_use" "$wanted" "$x_use" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+stop() {
+    kill "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=""
+}
+
+row layer round state game% wanted% Xvfb% "load average (1 5 15 min)"
 for layer in $layers; do
     case $layer in
     compat) libs="" ;;
@@ -120,11 +149,7 @@ for layer in $layers; do
     *) echo "unknown SDL layer $layer (compat or classic)" >&2; exit 1 ;;
     esac
     for round in $(seq "$rounds"); do
-        (cd "$root/data" && LD_LIBRARY_PATH="$libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-            SDL_AUDIODRIVER=dummy exec "$game") >"$work/game.log" 2>&1 &
-        game_pid=$!
-        window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -n 1) || true
-        [ -n "$window" ] || { cat "$work/game.log" >&2; echo "the game's window did not appear" >&2; exit 1; }
+        start "$work/game.log" "$game"
         xdotool windowfocus "$window" 2>/dev/null || true
         sleep 2
         # The menu; then Start Game, measured during the crawl-in; then P for pause.
@@ -133,29 +158,18 @@ for layer in $layers; do
             play) press Return; sleep 0.5 ;;
             pause) press p; sleep 0.5 ;;
             esac
-            read -r game_use x_use wanted < <(measure)
-            printf '%-8s %-6s %-6s %6s %8s %6s  %s\n' "$layer" "$round" "$state" "$game_use" "$wanted" "$x_use" \
-                "$(cut -d' ' -f1-3 /proc/loadavg)"
+            report "$state"
         done
         press Escape
         for _ in $(seq 50); do
             kill -0 "$game_pid" 2>/dev/null || break
             sleep 0.1
         done
-        kill "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-        game_pid=""
+        stop
 
-        LD_LIBRARY_PATH="$libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$floor" >"$work/floor.log" 2>&1 &
-        game_pid=$!
-        window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -n 1) || true
-        [ -n "$window" ] || { cat "$work/floor.log" >&2; echo "the flip-only window did not appear" >&2; exit 1; }
+        start "$work/floor.log" "$floor"
         sleep 2
-        read -r game_use x_use wanted < <(measure)
-        printf '%-8s %-6s %-6s %6s %8s %6s  %s\n' "$layer" "$round" "floor" "$game_use" "$wanted" "$x_use" \
-            "$(cut -d' ' -f1-3 /proc/loadavg)"
-        kill "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-        game_pid=""
+        report floor
+        stop
     done
 done

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
@@ -466,6 +467,27 @@ class MainLoopTest : public GameHarness
             count += text.rfind("Score needed:", 0) == 0;
         return count;
     }
+    // The tick of every pass that drew a frame (its status line is there by
+    // the next pass), over a run that quits once `quit(now, pass)` holds.
+    std::vector<Uint32> FrameTicks(const std::function<bool(Uint32, int)>& quit)
+    {
+        std::vector<Uint32> ticks;
+        size_t lines = StatusLines();
+        Uint32 lastTick = 0;
+        int pass = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32 now) {
+                if (StatusLines() != lines)
+                    ticks.push_back(lastTick);
+                lines = StatusLines();
+                lastTick = now;
+                if (quit(now, ++pass))
+                    PushQuit();
+            },
+            1000);
+        return ticks;
+    }
 };
 
 TEST_F(MainLoopTest, PressesAndReleasesUpdateTheButtonArray)
@@ -556,20 +578,7 @@ TEST_F(MainLoopTest, FramesAreMadeWhenTheTickPassesTheNextFrameTime)
     StartPlay();
     m_game->m_nextFrame = 1016;
     seams::StartClock(1001, 1);
-    std::vector<Uint32> frameTicks;
-    size_t lines = 0;
-    Uint32 lastTick = 0;
-    RunLoop(
-        *m_game,
-        [&](Uint32 now) {
-            if (StatusLines() != lines)
-                frameTicks.push_back(lastTick);
-            lines = StatusLines();
-            lastTick = now;
-            if (now == 1100)
-                PushQuit();
-        },
-        1000);
+    const std::vector<Uint32> frameTicks = FrameTicks([](Uint32 now, int) { return now == 1100; });
     EXPECT_EQ(frameTicks, (std::vector<Uint32>{1017, 1034, 1051, 1068, 1085}));
     EXPECT_EQ(m_game->m_nextFrame, 1101u);
     EXPECT_EQ(m_game->m_now, 1100u);
@@ -594,21 +603,8 @@ TEST_F(MainLoopTest, FramesGoOnAcrossTheTickCountsWrap)
         m_game->m_running = true;
         m_game->m_nextFrame = nextFrame;
         seams::StartClock(nextFrame - 100, 1);
-        std::vector<Uint32> frameTicks;
-        size_t lines = StatusLines();
-        Uint32 lastTick = 0;
-        int passes = 0;
-        RunLoop(
-            *m_game,
-            [&](Uint32 now) {
-                if (StatusLines() != lines)
-                    frameTicks.push_back(lastTick);
-                lines = StatusLines();
-                lastTick = now;
-                if (++passes == 400)
-                    PushQuit();
-            },
-            1000);
+        const std::vector<Uint32> frameTicks =
+            FrameTicks([](Uint32, int pass) { return pass == 400; });
         ASSERT_EQ(frameTicks.size(), 18u) << "one frame every 17 passes from the first due one";
         EXPECT_EQ(frameTicks.front(), nextFrame + 1);
         for (size_t i = 1; i < frameTicks.size(); ++i)
