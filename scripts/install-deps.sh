@@ -73,8 +73,10 @@ done
 
 # Without root, sudo does it; when there is no sudo, or it refuses, the
 # player is told what to run as root instead. sudo clears the environment, so
-# env carries the non-interactive front end of debconf across it.
-apt="env DEBIAN_FRONTEND=noninteractive apt-get"
+# env carries the non-interactive front end of debconf across it. A desktop's
+# automatic updates often hold the dpkg lock; apt waits up to ten minutes for
+# it instead of failing at once.
+apt="env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600"
 if [ "$(id -u)" -ne 0 ]; then
     why="sudo refused"
     command -v sudo >/dev/null 2>&1 || why="there is no sudo"
