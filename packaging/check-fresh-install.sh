@@ -15,7 +15,9 @@ suites=("${@:-bookworm}")
 command -v mmdebstrap >/dev/null || { echo "check-fresh-install.sh: mmdebstrap is missing" >&2; exit 2; }
 work=$(mktemp -d /tmp/fresh-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cp "$deb" "$work/"
+# Under a name the README's command matches.
+name="crawlway_$(dpkg-deb -f "$deb" Version)_$(dpkg-deb -f "$deb" Architecture).deb"
+cp "$deb" "$work/$name"
 
 # Runs inside the root, as root with root's environment, after the install.
 cat >"$work/inside.sh" <<'EOF'
@@ -61,11 +63,11 @@ echo "status 1 with the one line"
 EOF
 
 for suite in "${suites[@]}"; do
-    echo "=== $suite: apt-get install ./$(basename "$deb") in a bare root"
+    echo "=== $suite: apt-get install ./crawlway_*.deb in a bare root"
     # No terminal and only root's own variables inside, as after logging in as
     # root on a console without graphics.
     nice -n 10 mmdebstrap --quiet --variant=minbase \
-        --customize-hook="copy-in $work/$(basename "$deb") $work/inside.sh /root" \
+        --customize-hook="copy-in $work/$name $work/inside.sh /root" \
         --customize-hook='chroot "$1" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive sh -c "cd /root && apt-get install -y ./crawlway_*.deb >/root/install.log 2>&1 || { cat /root/install.log; exit 1; }"' \
         --customize-hook='chroot "$1" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root sh /root/inside.sh </dev/null' \
         "$suite" /dev/null
