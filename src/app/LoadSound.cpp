@@ -1,6 +1,7 @@
 // Loading of the game's sounds, bounded before the mixer allocates anything.
 #include "app/LoadSound.h"
 #include "gfx/LittleEndian.h"
+#include "platform/Platform.h"
 #include <cstdint>
 #include <cstring>
 
@@ -67,7 +68,7 @@ bool HeaderFits(SDL_RWops* stream)
 
 Mix_Chunk* LoadSound(const char* fileName)
 {
-    SDL_RWops* stream = SDL_RWFromFile(fileName, "rb");
+    SDL_RWops* stream = PlatformOpenDataFile(fileName);
     if (!stream)
         return nullptr;
     if (!HeaderFits(stream)) {

@@ -67,13 +67,31 @@ bool HeaderFits(SDL_RWops* stream)
     return true;
 }
 
+// Magenta becomes the colour key. In a palette picture only an entry that is
+// exactly (255, 0, 255) is: SDL_MapRGB would give the entry nearest to it, an
+// ordinary colour of a picture without magenta. (A second magenta entry is
+// transparent too once converted, as the display format has one magenta.)
+void SetMagentaKey(SDL_Surface* picture)
+{
+    const SDL_Palette* palette = picture->format->palette;
+    if (!palette) {
+        SDL_SetColorKey(picture, SDL_SRCCOLORKEY, SDL_MapRGB(picture->format, 255, 0, 255));
+        return;
+    }
+    for (int i = 0; i < palette->ncolors; ++i) {
+        const SDL_Color& c = palette->colors[i];
+        if (c.r == 255 && c.g == 0 && c.b == 255) {
+            SDL_SetColorKey(picture, SDL_SRCCOLORKEY, Uint32(i));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 SDL_Surface* LoadImage(const char* fileName)
 {
-    SDL_RWops* stream = SDL_RWFromFile(fileName, "rb");
-    // Loading from a null stream would only replace SDL's reason ("couldn't
-    // open ...") with a less useful one, so stop here with the same result.
+    SDL_RWops* stream = PlatformOpenDataFile(fileName);
     if (!stream)
         return nullptr;
     if (!HeaderFits(stream)) {
@@ -89,9 +107,9 @@ SDL_Surface* LoadImage(const char* fileName)
         return nullptr;
     SDL_SetError("%s", earlierError.c_str());
 
-    // The key is mapped in the file's own format; the conversion into the
+    // The key is set in the file's own format; the conversion into the
     // display's format keeps magenta transparent.
-    SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, SDL_MapRGB(loaded->format, 255, 0, 255));
+    SetMagentaKey(loaded);
     SDL_Surface* converted = PlatformDisplayFormat(loaded);
     SDL_FreeSurface(loaded);
     return converted;
