@@ -82,7 +82,7 @@ bool ReadHeader(SDL_RWops* stream, Wave& wave)
             // ADPCM block, or valid bits, channel mask and the subformat.
             Uint8 fields[26] = {};
             const size_t wanted = length < sizeof fields ? length : sizeof fields;
-            if (SDL_RWread(stream, fields, 1, wanted) != int(wanted))
+            if (size_t(SDL_RWread(stream, fields, 1, wanted)) != wanted)
                 break;
             wave.tag = wave.encoding = Read16(fields);
             wave.channels = Read16(fields + 2);
@@ -233,7 +233,7 @@ std::vector<Uint8> Converted(SDL_RWops* stream, const Wave& wave)
     SDL_RWseek(stream, wave.dataAt, RW_SEEK_SET);
     for (size_t done = 0; done < frames;) {
         const size_t count = frames - done < perRead ? frames - done : perRead;
-        if (SDL_RWread(stream, in.data(), frameBytes, count) != int(count)) {
+        if (size_t(SDL_RWread(stream, in.data(), frameBytes, count)) != count) {
             SetReason("its data cannot be read");
             return {};
         }
