@@ -701,6 +701,56 @@ TEST_F(MainLoopTest, LookingAwayPausesPlay)
     RunLoop(*m_game, nullptr, 100);
     EXPECT_FALSE(m_game->m_paused);
 }
+// On a desktop the main loop draws every frame, but only a changed picture is shown:
+// the still menu once, play (where the cursor's frame changes) every frame, and a
+// picture again after the window was exposed.
+TEST_F(MainLoopTest, OnlyChangedFramesAreShown)
+{
+    struct Phase {
+        const char* name;
+        bool menu;
+        std::function<void()> atPassFive;
+        long shown;
+    };
+    const std::vector<Phase> phases = {
+        {"menu, first frames", true, nullptr, 1},
+        {"menu, unchanged", true, nullptr, 0},
+        {"menu, window exposed", true,
+         [] {
+             SDL_Event event{};
+             event.type = SDL_VIDEOEXPOSE;
+             EXPECT_EQ(SDL_PushEvent(&event), 0);
+         },
+         1},
+        {"menu, highlight moved", true,
+         [] {
+             PushButton(SDL_JOYBUTTONDOWN, ButtonDown);
+             PushButton(SDL_JOYBUTTONUP, ButtonDown);
+         },
+         1},
+        {"play", false, nullptr, 10},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        seams::flips = 0;
+        seams::texts.clear();
+        m_game->m_running = true;
+        m_game->m_menu->m_active = phase.menu;
+        long passes = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32) {
+                ++passes;
+                if (passes == 5 && phase.atPassFive)
+                    phase.atPassFive();
+                if (passes == 10)
+                    PushQuit();
+            },
+            100);
+        EXPECT_EQ(seams::texts.size(), phase.menu ? 30u : 10u) << "ten frames drawn";
+        EXPECT_EQ(seams::flips, phase.shown);
+    }
+}
 #endif
 
 TEST_F(MainLoopTest, BeetleMovesOnlyInPlay)

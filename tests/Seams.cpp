@@ -9,6 +9,7 @@ int __real_rand();
 Uint32 __real_SDL_GetTicks();
 int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks);
 SDL_Surface* __real_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
+int __real_SDL_Flip(SDL_Surface* screen);
 // PlatformIdle() under its C++ linkage name.
 void __real__Z12PlatformIdlev();
 }
@@ -30,6 +31,7 @@ Uint32 clockStep = 0;
 std::vector<Uint32> delays;
 std::vector<Mix_Chunk*> played;
 std::vector<std::string> texts;
+long flips = 0;
 void (*onTicks)(Uint32) = nullptr;
 void (*onDelay)(Uint32) = nullptr;
 long idlePasses = 0;
@@ -70,6 +72,7 @@ void Reset()
     delays.clear();
     played.clear();
     texts.clear();
+    flips = 0;
     onTicks = nullptr;
     onDelay = nullptr;
     idlePasses = 0;
@@ -122,6 +125,12 @@ SDL_Surface* __wrap_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_C
 {
     seams::texts.push_back(text);
     return __real_TTF_RenderText_Solid(font, text, fg);
+}
+
+int __wrap_SDL_Flip(SDL_Surface* screen)
+{
+    ++seams::flips;
+    return __real_SDL_Flip(screen);
 }
 
 void __wrap__Z12PlatformIdlev()

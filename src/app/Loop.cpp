@@ -167,7 +167,7 @@ void CGame::Draw()
 
     if (m_menu->m_active) {
         m_menu->Draw(m_screen);
-        SDL_Flip(m_screen);
+        PlatformPresent(m_screen);
         return;
     }
 
@@ -187,5 +187,5 @@ void CGame::Draw()
 
     if (m_paused)
         m_pause->Draw(m_screen);
-    SDL_Flip(m_screen);
+    PlatformPresent(m_screen);
 }
