@@ -1,6 +1,7 @@
 // A desktop standing in for the handheld: the keyboard and a game pad feed
 // the handheld's button numbers, the 320 x 240 screen is scaled up with crisp
-// pixels, and the player can switch between full screen and a window.
+// pixels into a window with the game's name and icon, only frames that changed
+// are shown, and the player can switch between full screen and a window.
 #include "platform/IconGrid.h"
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
