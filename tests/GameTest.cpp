@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,6 +286,53 @@ TEST_F(DataDirTest, MissingPictureOrFontEndsStartUpCleanly)
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
     }
 }
+
+#ifndef CRAWLWAY_HANDHELD_BUILD
+// No display and no driver chosen, on either SDL layer: sdl12-compat falls back
+// to drawing into memory, classic SDL in a terminal to text art that takes the
+// terminal's screen until SDL quits. The real game stops with status 1, and its
+// one line comes after SDL has given the terminal back, where a player sees it.
+TEST_F(DataDirTest, NoDisplayTheLineComesAfterTheSdlLayerLetGo)
+{
+    // The driver SDL takes by itself here. One that can show the game (a
+    // console SDL can draw on) is a display after all.
+    char driver[32] = "";
+    {
+        ScopedEnv env({{"SDL_VIDEODRIVER", nullptr},
+                       {"DISPLAY", nullptr},
+                       {"WAYLAND_DISPLAY", nullptr},
+                       {"TERM", "xterm"}});
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            SDL_VideoDriverName(driver, sizeof driver);
+        SDL_Quit();
+    }
+    const std::set<std::string> showNothing = {"offscreen", "dummy", "caca", "aalib"};
+    if (!showNothing.count(driver))
+        GTEST_SKIP() << "SDL takes its \"" << driver << "\" video driver here";
+
+    FillWithDataBut("");
+    const fs::path output = m_dir / "output.txt";
+    const std::string command =
+        "cd '" + m_dir.string() +
+        "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY "
+        "TERM=xterm SDL_AUDIODRIVER=dummy timeout 60 " CRAWLWAY_GAME_EMULATOR
+        "'" CRAWLWAY_GAME_BINARY "' > '" +
+        output.string() + "' 2>&1 < /dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string text = ReadFile(output);
+    ASSERT_TRUE(WIFEXITED(raw)) << text;
+    ASSERT_EQ(WEXITSTATUS(raw), 1) << "on SDL's \"" << driver << "\" video driver: " << text;
+    const std::string start =
+        "Crawlway: cannot open a display: none found, and SDL's \"" + std::string(driver) + "\"";
+    const size_t line = text.find(start);
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_EQ(line, text.rfind("Crawlway:")) << text;
+    const size_t end = text.find('\n', line);
+    ASSERT_NE(end, std::string::npos) << text;
+    // After the line only main's own note, on standard output.
+    EXPECT_EQ(text.substr(end + 1), "Game->Init() failed.\n") << text;
+}
+#endif
 
 TEST_F(DataDirTest, MissingSoundStaysSilentAndTheGameGoesOn)
 {

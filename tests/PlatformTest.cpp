@@ -176,6 +176,39 @@ TEST(PlatformPrepare, SetsScalingWindowAndPadOrderUnlessThePlayerDid)
         unsetenv(name);
 }
 
+// SDL left to itself without a display falls back to drivers nobody can play
+// on: memory (sdl12-compat's offscreen, dummy) or text art in the terminal
+// (classic SDL's caca and aalib). Any driver the player names is taken.
+TEST(PlatformDisplay, RefusesTheFallbackDriversThePlayerDidNotChoose)
+{
+    const struct {
+        const char* chosen; // SDL_VIDEODRIVER, null when unset
+        const char* driver; // what SDL_VideoDriverName reports
+        bool accepted;
+    } cases[] = {
+        {nullptr, "x11", true},     {nullptr, "wayland", true},       {nullptr, "KMSDRM", true},
+        {nullptr, "fbcon", true},   {nullptr, "directfb", true},      {nullptr, "offscreen", false},
+        {nullptr, "dummy", false},  {nullptr, "caca", false},         {nullptr, "aalib", false},
+        {"", "caca", false},        {"", "offscreen", false},         {"caca", "caca", true},
+        {"aalib", "aalib", true},   {"dummy", "dummy", true},         {"fbcon", "fbcon", true},
+        {"kmsdrm", "KMSDRM", true}, {"offscreen", "offscreen", true},
+    };
+    const char* before = getenv("SDL_VIDEODRIVER");
+    const std::string saved = before ? before : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen ? c.chosen : "(unset)") + " -> " + c.driver);
+        if (c.chosen)
+            setenv("SDL_VIDEODRIVER", c.chosen, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        EXPECT_EQ(PlatformVideoDriverAccepted(c.driver), c.accepted);
+    }
+    if (before)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST(PlatformDisplay, FullScreenTogglesKeepTheGamesSurface)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();

@@ -270,12 +270,17 @@ bool PlatformSilenceStandsIn()
 
 bool PlatformVideoDriverAccepted(const char* driver)
 {
-    // Without a display SDL falls back to drivers that draw into memory, and
-    // the game would run where nobody sees it.
+    // Without a display SDL falls back to drivers that draw into memory, where
+    // the game would run unseen, or (classic SDL, in a terminal) to coloured
+    // text art, which runs until killed and cannot be played.
     const char* chosen = getenv("SDL_VIDEODRIVER");
     if (chosen && *chosen)
         return true;
-    return strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+    const char* const fallbacks[] = {"offscreen", "dummy", "caca", "aalib"};
+    for (const char* fallback : fallbacks)
+        if (strcmp(driver, fallback) == 0)
+            return false;
+    return true;
 }
 
 void PlatformTranslateEvent(SDL_Event* event)
