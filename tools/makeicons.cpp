@@ -1,6 +1,8 @@
-// makeicons: draws Crawlway's application icon from one 16 x 16 pixel grid, as
-// an SVG and as PNGs whose sizes are whole multiples of the grid, so every
+// makeicons: draws Crawlway's application icon from its 16 x 16 pixel grid
+// (src/platform/IconGrid.h, which the desktop's window icon is drawn from too),
+// as an SVG and as PNGs whose sizes are whole multiples of the grid, so every
 // size is pixel-crisp. Run as `makeicons <outdir>`.
+#include "platform/IconGrid.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,50 +14,7 @@
 namespace
 {
 
-const int GridSize = 16;
-
-// The beetle crawling up a sandy path tile; '.' is transparent.
-const char* const Grid[GridSize] = {
-    ".RRRRRRRRRRRRRR.", //
-    "RSSSSEPPPPESSSSR", //
-    "RSSSSEKPPKESSDSR", // feelers
-    "RSDSSEPKKPESSSSR", // head
-    "RSSSSEKKKKESSSSR", //
-    "RSSKKBBBBBBKKSSR", // front legs
-    "RSSSSBHBBBBSSSSR", //
-    "RSSSSBHBBBBSSSSR", //
-    "RSKKKBHBBBBKKKSR", // middle legs
-    "RSSSSBHBBBBSSSSR", //
-    "RSSSSBBBBBBSSSSR", //
-    "RSSKKEBBBBEKKSSR", // back legs
-    "RSSSSEPBBPESSSSR", //
-    "RSDSSEPPPPESSSSR", //
-    "RSSSSEPPPPESSDSR", //
-    ".RRRRRRRRRRRRRR.", //
-};
-
-struct Colour {
-    char key;
-    uint8_t r, g, b;
-};
-
-// Mostly the game's own sand and shell colours; index 0 is the transparent one.
-const Colour Palette[] = {
-    {'.', 0, 0, 0},      {'R', 200, 164, 104}, {'S', 224, 192, 128},
-    {'D', 168, 132, 80}, {'P', 156, 107, 58},  {'E', 122, 79, 40},
-    {'K', 16, 24, 56},   {'B', 40, 56, 120},   {'H', 136, 168, 232},
-};
-const int PaletteSize = sizeof Palette / sizeof Palette[0];
-
 const int PngSizes[] = {16, 32, 48, 64, 128, 256};
-
-int PaletteIndex(char key)
-{
-    for (int i = 0; i < PaletteSize; ++i)
-        if (Palette[i].key == key)
-            return i;
-    return -1;
-}
 
 uint32_t Crc32(const std::vector<uint8_t>& bytes, size_t from)
 {
@@ -111,7 +70,7 @@ std::vector<uint8_t> ZlibStored(const std::vector<uint8_t>& raw)
 // An 8-bit paletted PNG, each grid cell a block of size / 16 pixels.
 std::vector<uint8_t> Png(int size)
 {
-    const int scale = size / GridSize;
+    const int scale = size / IconGridSize;
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> header;
     PutBig32(header, uint32_t(size));
@@ -120,7 +79,7 @@ std::vector<uint8_t> Png(int size)
     PutChunk(png, "IHDR", header);
 
     std::vector<uint8_t> colours, alpha;
-    for (const Colour& c : Palette) {
+    for (const IconColour& c : IconPalette) {
         colours.insert(colours.end(), {c.r, c.g, c.b});
         alpha.push_back(c.key == '.' ? 0 : 255);
     }
@@ -131,7 +90,7 @@ std::vector<uint8_t> Png(int size)
     for (int y = 0; y < size; ++y) {
         raw.push_back(0); // filter: none
         for (int x = 0; x < size; ++x)
-            raw.push_back(uint8_t(PaletteIndex(Grid[y / scale][x / scale])));
+            raw.push_back(uint8_t(IconPaletteIndex(IconGrid[y / scale][x / scale])));
     }
     PutChunk(png, "IDAT", ZlibStored(raw));
     PutChunk(png, "IEND", {});
@@ -147,14 +106,14 @@ std::string Svg()
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
                       "viewBox=\"0 0 16 16\" shape-rendering=\"crispEdges\">\n";
     char line[128];
-    for (int y = 0; y < GridSize; ++y) {
-        for (int x = 0; x < GridSize;) {
-            const char key = Grid[y][x];
+    for (int y = 0; y < IconGridSize; ++y) {
+        for (int x = 0; x < IconGridSize;) {
+            const char key = IconGrid[y][x];
             int end = x + 1;
-            while (end < GridSize && Grid[y][end] == key)
+            while (end < IconGridSize && IconGrid[y][end] == key)
                 ++end;
             if (key != '.') {
-                const Colour& c = Palette[PaletteIndex(key)];
+                const IconColour& c = IconPalette[IconPaletteIndex(key)];
                 std::snprintf(line, sizeof line,
                               "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" "
                               "fill=\"#%02x%02x%02x\"/>\n",
@@ -187,9 +146,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: makeicons OUTDIR\n");
         return 2;
     }
-    for (const char* row : Grid)
-        for (int x = 0; x < GridSize; ++x)
-            if (PaletteIndex(row[x]) < 0) {
+    for (const char* row : IconGrid)
+        for (int x = 0; x < IconGridSize; ++x)
+            if (IconPaletteIndex(row[x]) < 0) {
                 std::fprintf(stderr, "makeicons: no colour for '%c'\n", row[x]);
                 return 1;
             }

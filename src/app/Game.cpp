@@ -146,6 +146,7 @@ try {
         SDL_Quit();
         return StepFailed("open a display", reason);
     }
+    PlatformPrepareWindow();
     m_screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (!m_screen)
         return StepFailedQuit("set the display mode 320 x 240 x 16", SDL_GetError());
