@@ -417,6 +417,20 @@ def test_game(site, data, shots):
         print("menu: %s; scale %d in a %dx%d window, pixels exact %dx%d blocks" %
               (describe(game), scale, WINDOW[0], WINDOW[1], scale, scale))
         save(shot, "menu")
+
+        # Full screen from the page's button, and back.
+        check(browser.eval("document.fullscreenEnabled && !keys.querySelector('.fullscreen').hidden"),
+              "no full-screen button where the browser has full screen")
+        browser.click("#keys .fullscreen")
+        browser.wait("document.fullscreenElement === document.documentElement", 5,
+                     "the full-screen button did not go full screen")
+        full, full_scale = game_picture(browser, browser.screenshot())[:2]
+        check(menu_shown(full), "no menu in full screen: %s" % describe(full))
+        browser.click("#keys .fullscreen")
+        browser.wait("document.fullscreenElement === null", 5,
+                     "the full-screen button did not leave full screen")
+        print("full screen: the page's button went full screen (the menu at scale %d) and back" %
+              full_scale)
         for name in ("ArrowDown", "ArrowDown", "Enter"):
             browser.key(name)
         ended_page(browser, box, "the menu's Exit")
