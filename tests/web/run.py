@@ -7,6 +7,13 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   status line's font, Escape; screenshots to SHOTS
   run.py replay SITE CASES        the replay test in the page; its summaries
                                   must equal the desktop's CASES/*.expected
+  run.py offline SITE             the manifest as Chromium reads it, the
+                                  favicon, and a reload with the network off
+                                  after one visit: the game still plays
+  run.py speed SITE [SECONDS]     the benchmark, not a test: time to ready on a
+                                  slow line; the renderers' share of a core in
+                                  the menu, in play, in pause and hidden; the
+                                  frame interval in play
 
 Each serves SITE on 127.0.0.1 and starts its own Chromium with a new, empty
 profile. Fails on any exception or error that reaches the console.
@@ -50,14 +57,35 @@ def check(condition, message):
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+                          **{".wasm": "application/wasm", ".js": "text/javascript",
+                             ".webmanifest": "application/manifest+json"})
 
     def log_message(self, *args):
         pass
 
 
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
+class CompressedHandler(QuietHandler):
+    """Serves FILE.gz in place of FILE, with its own type, to a browser that
+    takes gzip: the precompressed files a real server should send."""
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        packed = path + ".gz"
+        if (not os.path.isfile(path) or not os.path.isfile(packed) or
+                "gzip" not in self.headers.get("Accept-Encoding", "")):
+            return super().send_head()
+        f = open(packed, "rb")
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Vary", "Accept-Encoding")
+        self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+        self.end_headers()
+        return f
+
+
+def serve(folder, handler_class=CompressedHandler):
+    handler = functools.partial(handler_class, directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
@@ -527,11 +555,235 @@ def test_replay(site, cases):
         server.shutdown()
 
 
+# --- installable and offline ------------------------------------------------
+
+
+def check_manifest(browser, base):
+    """The manifest as Chromium reads it: no errors, and icons of 192 and 512
+    pixels that are what they say, plain and maskable, the maskable ones
+    opaque with the picture inside the circle a launcher may cut to."""
+    answer = browser.call("Page.getAppManifest")
+    check(answer.get("url", "").endswith("/manifest.webmanifest"),
+          "the page names no manifest: %s" % answer.get("url"))
+    check(not answer["errors"], "the manifest has errors: %s" % answer["errors"])
+    manifest = json.loads(answer["data"])
+    check(manifest.get("display") in ("fullscreen", "standalone") and
+          manifest.get("name") and manifest.get("short_name") and
+          manifest.get("theme_color") and manifest.get("background_color"),
+          "the manifest lacks a name, a display or its colours: %s" % manifest)
+    found = set()
+    for icon in manifest["icons"]:
+        if icon["type"] != "image/png":
+            continue
+        with urllib.request.urlopen(base + icon["src"]) as answer_file:
+            picture = Image.open(io.BytesIO(answer_file.read())).convert("RGBA")
+        size = picture.width
+        check(icon["sizes"] == "%dx%d" % picture.size and picture.width == picture.height,
+              "%s says %s but is %dx%d" % (icon["src"], icon["sizes"], *picture.size))
+        purpose = icon.get("purpose", "any")
+        if purpose == "maskable":
+            ground = picture.getpixel((0, 0))
+            outside = [(x, y) for y in range(size) for x in range(size)
+                       if picture.getpixel((x, y)) != ground and
+                       (x + 0.5 - size / 2) ** 2 + (y + 0.5 - size / 2) ** 2 > (0.4 * size) ** 2]
+            check(ground[3] == 255 and min(p[3] for p in picture.getdata()) == 255,
+                  "%s is not opaque" % icon["src"])
+            check(not outside, "%s draws outside its safe circle at %s" %
+                  (icon["src"], outside[:3]))
+            check(picture.getbbox() and len(set(picture.getdata())) > 3,
+                  "%s shows no picture" % icon["src"])
+        found.add((size, purpose))
+    for needed in ((192, "any"), (512, "any"), (512, "maskable")):
+        check(needed in found, "no %d pixel %s icon in the manifest: %s" % (*needed, found))
+    errors = browser.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    check(not errors, "Chromium would not install the page: %s" % errors)
+    print("manifest: no errors, display %s, icons %s; installable" %
+          (manifest["display"], sorted(found)))
+
+
+def test_offline(site):
+    """One visit, then a reload with the server stopped and the browser
+    offline: the page still opens and plays, from this build's cache."""
+    server = serve(site)
+    browser = Browser()
+    base = "http://127.0.0.1:%d/" % server.server_port
+    try:
+        start_game(browser, base)
+        favicon = browser.eval("[...document.querySelectorAll('link[rel=icon]')]"
+                               ".map(l => l.href)")
+        check(favicon and not any(h.startswith("data:") for h in favicon),
+              "no favicon: %s" % favicon)
+        check(browser.eval("document.querySelector('meta[name=description]').content"),
+              "no meta description")
+        check_manifest(browser, base)
+
+        browser.wait("navigator.serviceWorker.ready.then(r => r.active.state === 'activated')",
+                     60, "no service worker active")
+        caches = browser.eval("""caches.keys().then(names => Promise.all(names.map(n =>
+            caches.open(n).then(c => c.keys()).then(k => [n, k.length]))))""")
+        check(len(caches) == 1 and re.fullmatch(r"crawlway-[0-9a-f]{16}", caches[0][0]),
+              "not one cache named for the build: %s" % caches)
+        print("first visit: the service worker keeps %d files in %s" %
+              (caches[0][1], caches[0][0]))
+
+        server.shutdown()
+        server.server_close()
+        browser.call("Network.enable")
+        browser.call("Network.emulateNetworkConditions", offline=True, latency=0,
+                     downloadThroughput=-1, uploadThroughput=-1)
+        check(not browser.eval("fetch('%sno-such-file').then(() => true, () => false)" % base),
+              "the network still answers")
+        browser.problems.clear()  # the refused fetch just now
+        shot, game, scale, box = start_game(browser, base)
+        check(browser.eval("navigator.serviceWorker.controller !== null"),
+              "the reloaded page is not served by the service worker")
+        browser.key("Enter")
+        game = game_picture(browser, browser.screenshot())[0]
+        check(playing(game), "offline, Enter did not start a level: %s" % describe(game))
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("offline, server stopped: the page reloaded from the cache, the menu showed"
+              " and Enter started a level")
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+# --- the speed benchmark (measured and printed, never judged) ---------------
+
+
+def renderer_cpu_seconds(root):
+    """User and system time of the renderer processes under a Chromium."""
+    total = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                if b"--type=renderer" not in f.read():
+                    continue
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if os.getsid(int(entry)) == os.getsid(root) or int(fields[1]) >= root:
+            total += int(fields[11]) + int(fields[12])
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(browser, seconds):
+    """The renderers' share of one core over an interval, by /proc, and the
+    page's own main-thread share by Chromium's TaskDuration."""
+    def task():
+        metrics = browser.call("Performance.getMetrics")["metrics"]
+        return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
+
+    cpu, busy, start = renderer_cpu_seconds(browser.process.pid), task(), time.time()
+    time.sleep(seconds)
+    elapsed = time.time() - start
+    return ((renderer_cpu_seconds(browser.process.pid) - cpu) / elapsed,
+            (task() - busy) / elapsed)
+
+
+FRAME_CLOCK = """(() => { const g = canvas.getContext('2d'), fill = g.fillRect;
+    window.frameTimes = []; g.fillRect = function (x, y, w, h) {
+      if (w === 320 && h === 240) frameTimes.push(performance.now());
+      return fill.apply(this, arguments); }; })()"""
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def time_to_ready(site, compressed):
+    """Seconds from navigation to "Click to play" on a 9 Mbit/s line with
+    40 ms latency, on a first visit (no cache, no service worker), and the
+    bytes that crossed the line."""
+    server = serve(site, CompressedHandler if compressed else QuietHandler)
+    browser = Browser()
+    try:
+        browser.call("Network.enable")
+        browser.call("Network.setCacheDisabled", cacheDisabled=True)
+        browser.call("Network.setBypassServiceWorker", bypass=True)
+        rate = 9e6 / 8
+        browser.call("Network.emulateNetworkConditions", offline=False, latency=40,
+                     downloadThroughput=rate, uploadThroughput=rate)
+        browser.call("Page.navigate", url="http://127.0.0.1:%d/" % server.server_port)
+        browser.wait("typeof play !== 'undefined' && !play.disabled", 120,
+                     "no \"Click to play\" on the slow line")
+        # The page marks the moment itself; before it did, the poll's moment.
+        ready = browser.eval("""(() => { const m = performance.getEntriesByName('ready');
+            return (m.length ? m[0].startTime : performance.now()) / 1000; })()""")
+        moved = browser.eval("""performance.getEntriesByType('navigation').concat(
+            performance.getEntriesByType('resource')).reduce((n, e) => n + e.transferSize, 0)""")
+        return ready, moved
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+def speed(site, seconds):
+    print("load average before: %s" % open("/proc/loadavg").read().split()[:3])
+    for compressed in (False, True):
+        runs = [time_to_ready(site, compressed) for _ in range(3)]
+        print("ready on 9 Mbit/s, 40 ms, %s: %s s (median %.2f s), %d bytes transferred" % (
+            "gzip-precompressed files" if compressed else "files as built",
+            " ".join("%.2f" % r for r, _ in runs), sorted(r for r, _ in runs)[1], runs[0][1]))
+
+    server = serve(site)
+    browser = Browser()
+    url = "http://127.0.0.1:%d/index.html" % server.server_port
+    try:
+        browser.call("Performance.enable")
+        start_game(browser, url)
+        time.sleep(1)
+        renderer, page = cpu_share(browser, seconds)
+        print("menu: renderers %.1f%% of a core, the page's main thread %.1f%%" %
+              (100 * renderer, 100 * page))
+
+        browser.key("Enter")
+        browser.eval(FRAME_CLOCK)
+        renderer, page = cpu_share(browser, seconds)
+        times = browser.eval("frameTimes")
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        check(len(gaps) > 10, "only %d frames drawn in play" % len(times))
+        print("play: renderers %.1f%% of a core, the page's main thread %.1f%%; %d frames,"
+              " interval median %.1f ms, 95th percentile %.1f ms, longest %.1f ms" %
+              (100 * renderer, 100 * page, len(times), percentile(gaps, 0.5),
+               percentile(gaps, 0.95), max(gaps)))
+
+        browser.key("p")
+        time.sleep(1)
+        renderer, page = cpu_share(browser, seconds)
+        print("pause: renderers %.1f%% of a core, the page's main thread %.1f%%" %
+              (100 * renderer, 100 * page))
+
+        browser.key("p")
+        cover = browser.call("Target.createTarget", url="about:blank")["targetId"]
+        try:
+            browser.wait("document.visibilityState === 'hidden'", 10,
+                         "the page was not hidden behind a new tab")
+            time.sleep(1)
+            renderer, page = cpu_share(browser, seconds)
+            print("hidden behind another tab: renderers %.1f%% of a core, the page's main"
+                  " thread %.1f%%" % (100 * renderer, 100 * page))
+        finally:
+            browser.call("Target.closeTarget", targetId=cover)
+        print("load average after: %s" % open("/proc/loadavg").read().split()[:3])
+    finally:
+        browser.close()
+        server.shutdown()
+
+
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "game":
         test_game(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     elif len(sys.argv) == 4 and sys.argv[1] == "replay":
         test_replay(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "offline":
+        test_offline(sys.argv[2])
+    elif len(sys.argv) in (3, 4) and sys.argv[1] == "speed":
+        speed(sys.argv[2], float(sys.argv[3]) if len(sys.argv) > 3 else 10)
     else:
         sys.exit(__doc__)
 
