@@ -84,9 +84,16 @@ class CompressedHandler(QuietHandler):
         return f
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser closed while a file was on its way is no fault.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 def serve(folder, handler_class=CompressedHandler):
     handler = functools.partial(handler_class, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = QuietServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -615,6 +622,9 @@ def test_offline(site):
               "no favicon: %s" % favicon)
         check(browser.eval("document.querySelector('meta[name=description]').content"),
               "no meta description")
+        loaded = browser.eval("(b => [b.value, b.max])(document.getElementById('loading-bar'))")
+        check(loaded[0] == loaded[1] == os.path.getsize(os.path.join(site, "crawlway.data")),
+              "the loading bar did not count the data file's bytes: %s" % loaded)
         check_manifest(browser, base)
 
         browser.wait("navigator.serviceWorker.ready.then(r => r.active.state === 'activated')",
@@ -651,9 +661,9 @@ def test_offline(site):
 # --- the speed benchmark (measured and printed, never judged) ---------------
 
 
-def renderer_cpu_seconds(root):
-    """User and system time of the renderer processes under a Chromium."""
-    total = 0
+def renderer_cpu_seconds():
+    """User and system time of each Chromium renderer process, by process."""
+    times = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -665,23 +675,24 @@ def renderer_cpu_seconds(root):
                 fields = f.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        if os.getsid(int(entry)) == os.getsid(root) or int(fields[1]) >= root:
-            total += int(fields[11]) + int(fields[12])
-    return total / os.sysconf("SC_CLK_TCK")
+        times[int(entry)] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return times
 
 
 def cpu_share(browser, seconds):
-    """The renderers' share of one core over an interval, by /proc, and the
+    """The renderers' share of one core over an interval, by /proc (those
+    alive at both ends: the benchmark runs one browser at a time), and the
     page's own main-thread share by Chromium's TaskDuration."""
     def task():
         metrics = browser.call("Performance.getMetrics")["metrics"]
         return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
 
-    cpu, busy, start = renderer_cpu_seconds(browser.process.pid), task(), time.time()
+    cpu, busy, start = renderer_cpu_seconds(), task(), time.time()
     time.sleep(seconds)
     elapsed = time.time() - start
-    return ((renderer_cpu_seconds(browser.process.pid) - cpu) / elapsed,
-            (task() - busy) / elapsed)
+    now = renderer_cpu_seconds()
+    used = sum(now[pid] - cpu[pid] for pid in now if pid in cpu)
+    return used / elapsed, (task() - busy) / elapsed
 
 
 FRAME_CLOCK = """(() => { const g = canvas.getContext('2d'), fill = g.fillRect;
@@ -716,7 +727,10 @@ def time_to_ready(site, compressed):
             return (m.length ? m[0].startTime : performance.now()) / 1000; })()""")
         moved = browser.eval("""performance.getEntriesByType('navigation').concat(
             performance.getEntriesByType('resource')).reduce((n, e) => n + e.transferSize, 0)""")
-        return ready, moved
+        arrived = browser.eval("""Math.max(...performance.getEntriesByType('resource')
+            .filter(e => /crawlway\\.(data|wasm|js)$/.test(e.name)).map(e => e.responseEnd)) / 1000""")
+        browser.call("Page.navigate", url="about:blank")
+        return ready, moved, arrived
     finally:
         browser.close()
         server.shutdown()
@@ -725,10 +739,11 @@ def time_to_ready(site, compressed):
 def speed(site, seconds):
     print("load average before: %s" % open("/proc/loadavg").read().split()[:3])
     for compressed in (False, True):
-        runs = [time_to_ready(site, compressed) for _ in range(3)]
-        print("ready on 9 Mbit/s, 40 ms, %s: %s s (median %.2f s), %d bytes transferred" % (
-            "gzip-precompressed files" if compressed else "files as built",
-            " ".join("%.2f" % r for r, _ in runs), sorted(r for r, _ in runs)[1], runs[0][1]))
+        runs = sorted(time_to_ready(site, compressed) for _ in range(3))
+        print("ready on 9 Mbit/s, 40 ms, %s: %s s (median %.2f s, its files all in by %.2f s),"
+              " %d bytes transferred" % (
+                  "gzip-precompressed files" if compressed else "files as built",
+                  " ".join("%.2f" % r[0] for r in runs), runs[1][0], runs[1][2], runs[1][1]))
 
     server = serve(site)
     browser = Browser()
