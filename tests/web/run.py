@@ -9,7 +9,8 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   must equal the desktop's CASES/*.expected
   run.py offline SITE             the manifest as Chromium reads it, the
                                   favicon, and a reload with the network off
-                                  after one visit: the game still plays
+                                  after one visit: the game still plays; a
+                                  new build taking over from an old one
   run.py speed SITE [SECONDS]     the benchmark, not a test: time to ready on a
                                   slow line; the renderers' share of a core in
                                   the menu, in play, in pause and hidden; the
@@ -20,6 +21,7 @@ profile. Fails on any exception or error that reaches the console.
 """
 import base64
 import functools
+import gzip
 import http.server
 import io
 import json
@@ -658,6 +660,76 @@ def test_offline(site):
         server.shutdown()
 
 
+def rewrite(folder, name, old, new):
+    """Changes a served file and its gzip copy alike."""
+    path = os.path.join(folder, name)
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    check(old in text, "%s lacks %r" % (name, old))
+    text = text.replace(old, new)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    if os.path.exists(path + ".gz"):
+        with gzip.open(path + ".gz", "wt", encoding="utf-8") as f:
+            f.write(text)
+
+
+def test_new_build(site):
+    """A new build's worker waits while a page of the old build runs, takes
+    over when "Play again" reloads a page whose game has ended, and then
+    deletes the old build's cache: no page sees both builds' files."""
+    folder = tempfile.mkdtemp(prefix="crawlway-site-")
+    shutil.copytree(site, folder, dirs_exist_ok=True)
+    server = serve(folder)
+    browser = Browser()
+    base = "http://127.0.0.1:%d/" % server.server_port
+    names = "caches.keys().then(names => names.sort())"
+    try:
+        start_game(browser, base)
+        browser.wait("navigator.serviceWorker.ready.then(r => r.active.state === 'activated')",
+                     60, "no service worker active")
+        old = browser.eval(names)
+
+        # The next build: a page that says so, and a worker with a new cache.
+        rewrite(folder, "index.html", "<title>Crawlway</title>",
+                "<title>Crawlway</title><meta name=\"build\" content=\"next\">")
+        rewrite(folder, "sw.js", old[0], "crawlway-0123456789abcdef")
+        browser.eval("navigator.serviceWorker.getRegistration().then(r => r.update())")
+        browser.wait("navigator.serviceWorker.getRegistration().then(r => r.waiting !== null)",
+                     60, "the new build's worker is not waiting")
+        both = browser.eval(names)
+        check(both == sorted(old + ["crawlway-0123456789abcdef"]),
+              "the new build's files are not kept apart: %s" % both)
+        check(not browser.eval("document.querySelector('meta[name=build]')"),
+              "the old page changed")
+
+        for name in ("ArrowDown", "ArrowDown", "Enter"):
+            browser.key(name)
+        browser.wait("!ended.hidden", 10, "no closing message after the menu's Exit")
+        browser.click("#again")
+        deadline = time.time() + 60
+        while True:
+            try:
+                if browser.eval("document.querySelector('meta[name=build]') !== null && "
+                                "typeof play !== 'undefined' && !play.disabled"):
+                    break
+            except Failure:
+                pass  # between two pages
+            check(time.time() < deadline, "\"Play again\" did not load the new build")
+            time.sleep(0.2)
+        browser.wait("caches.keys().then(n => n.length === 1)", 30,
+                     "the old build's cache was not deleted")
+        check(browser.eval(names) == ["crawlway-0123456789abcdef"],
+              "the caches after the new build took over: %s" % browser.eval(names))
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("new build: its worker waited beside %s while the old page ran; \"Play again\""
+              " loaded the new build and the old cache was deleted" % old[0])
+    finally:
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 # --- the speed benchmark (measured and printed, never judged) ---------------
 
 
@@ -797,6 +869,7 @@ def main():
         test_replay(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "offline":
         test_offline(sys.argv[2])
+        test_new_build(sys.argv[2])
     elif len(sys.argv) in (3, 4) and sys.argv[1] == "speed":
         speed(sys.argv[2], float(sys.argv[3]) if len(sys.argv) > 3 else 10)
     else:
