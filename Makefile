@@ -7,7 +7,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 # The package set the build installs first: the tests' when tests are asked for.
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format \
+.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web web-speed install deb test-deb clean format \
 	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget
 
 run: build
@@ -90,6 +90,13 @@ test-web: web
 	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
 	tests/web/run.py offline $(WEB_BUILD)/site
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
+
+# The browser version's benchmark: time to ready on a slow line, the
+# renderer's share of a core in the menu, in play, in pause and hidden, and
+# the frame interval in play. It prints figures and judges nothing.
+web-speed: export NODE_PATH = /usr/share/nodejs
+web-speed: web
+	tests/web/run.py speed $(WEB_BUILD)/site
 
 # The suite of the desktop build again, on classic SDL 1.2.15 (the SDL the
 # handheld ships) instead of sdl12-compat, through the loader path.

@@ -733,36 +733,44 @@ def test_new_build(site):
 # --- the speed benchmark (measured and printed, never judged) ---------------
 
 
-def renderer_cpu_seconds():
-    """User and system time of each Chromium renderer process, by process."""
-    times = {}
+def renderer_cpu_seconds(root):
+    """User and system time of each renderer process under a Chromium, by
+    process: other browsers on the machine are not counted."""
+    stats = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                if b"--type=renderer" not in f.read():
-                    continue
             with open("/proc/%s/stat" % entry) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                renderer = b"--type=renderer" in f.read()
         except OSError:
             continue
-        times[int(entry)] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    return times
+        stats[int(entry)] = (int(fields[1]), int(fields[11]) + int(fields[12]), renderer)
+    family, grew = {root}, True
+    while grew:
+        grew = False
+        for pid, (parent, _, _) in stats.items():
+            if parent in family and pid not in family:
+                family.add(pid)
+                grew = True
+    return {pid: stats[pid][1] / os.sysconf("SC_CLK_TCK")
+            for pid in family if pid in stats and stats[pid][2]}
 
 
 def cpu_share(browser, seconds):
-    """The renderers' share of one core over an interval, by /proc (those
-    alive at both ends: the benchmark runs one browser at a time), and the
-    page's own main-thread share by Chromium's TaskDuration."""
+    """The browser's renderers' share of one core over an interval, by /proc
+    (those alive at both ends), and the page's own main-thread share by
+    Chromium's TaskDuration."""
     def task():
         metrics = browser.call("Performance.getMetrics")["metrics"]
         return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
 
-    cpu, busy, start = renderer_cpu_seconds(), task(), time.time()
+    cpu, busy, start = renderer_cpu_seconds(browser.process.pid), task(), time.time()
     time.sleep(seconds)
     elapsed = time.time() - start
-    now = renderer_cpu_seconds()
+    now = renderer_cpu_seconds(browser.process.pid)
     used = sum(now[pid] - cpu[pid] for pid in now if pid in cpu)
     return used / elapsed, (task() - busy) / elapsed
 
