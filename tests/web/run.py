@@ -33,6 +33,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 
 import websocket
@@ -567,7 +568,7 @@ def test_replay(site, cases):
 # --- installable and offline ------------------------------------------------
 
 
-def check_manifest(browser, base):
+def check_manifest(browser):
     """The manifest as Chromium reads it: no errors, and icons of 192 and 512
     pixels that are what they say, plain and maskable, the maskable ones
     opaque with the picture inside the circle a launcher may cut to."""
@@ -575,32 +576,38 @@ def check_manifest(browser, base):
     check(answer.get("url", "").endswith("/manifest.webmanifest"),
           "the page names no manifest: %s" % answer.get("url"))
     check(not answer["errors"], "the manifest has errors: %s" % answer["errors"])
-    manifest = json.loads(answer["data"])
-    check(manifest.get("display") in ("fullscreen", "standalone") and
-          manifest.get("name") and manifest.get("short_name") and
-          manifest.get("theme_color") and manifest.get("background_color"),
+    # Chromium's own reading where it gives one (it leaves out the purpose).
+    written = json.loads(answer["data"])
+    purposes = {urllib.parse.urljoin(answer["url"], icon["src"]): icon.get("purpose", "any")
+                for icon in written["icons"]}
+    manifest = answer.get("manifest") or dict(
+        written, display="k" + written.get("display", "").capitalize(),
+        themeColor=written.get("theme_color"), backgroundColor=written.get("background_color"),
+        icons=[dict(icon, url=urllib.parse.urljoin(answer["url"], icon["src"]))
+               for icon in written["icons"]])
+    check(manifest.get("display") in ("kFullscreen", "kStandalone") and
+          manifest.get("name") and written.get("short_name") and
+          manifest.get("themeColor") and manifest.get("backgroundColor"),
           "the manifest lacks a name, a display or its colours: %s" % manifest)
     found = set()
     for icon in manifest["icons"]:
         if icon["type"] != "image/png":
             continue
-        with urllib.request.urlopen(base + icon["src"]) as answer_file:
+        with urllib.request.urlopen(icon["url"]) as answer_file:
             picture = Image.open(io.BytesIO(answer_file.read())).convert("RGBA")
         size = picture.width
         check(icon["sizes"] == "%dx%d" % picture.size and picture.width == picture.height,
-              "%s says %s but is %dx%d" % (icon["src"], icon["sizes"], *picture.size))
-        purpose = icon.get("purpose", "any")
+              "%s says %s but is %dx%d" % (icon["url"], icon["sizes"], *picture.size))
+        purpose = purposes[icon["url"]]
         if purpose == "maskable":
             ground = picture.getpixel((0, 0))
             outside = [(x, y) for y in range(size) for x in range(size)
                        if picture.getpixel((x, y)) != ground and
                        (x + 0.5 - size / 2) ** 2 + (y + 0.5 - size / 2) ** 2 > (0.4 * size) ** 2]
-            check(ground[3] == 255 and min(p[3] for p in picture.getdata()) == 255,
-                  "%s is not opaque" % icon["src"])
+            check(min(p[3] for p in picture.getdata()) == 255, "%s is not opaque" % icon["url"])
             check(not outside, "%s draws outside its safe circle at %s" %
-                  (icon["src"], outside[:3]))
-            check(picture.getbbox() and len(set(picture.getdata())) > 3,
-                  "%s shows no picture" % icon["src"])
+                  (icon["url"], outside[:3]))
+            check(len(set(picture.getdata())) > 3, "%s shows no picture" % icon["url"])
         found.add((size, purpose))
     for needed in ((192, "any"), (512, "any"), (512, "maskable")):
         check(needed in found, "no %d pixel %s icon in the manifest: %s" % (*needed, found))
@@ -627,7 +634,7 @@ def test_offline(site):
         loaded = browser.eval("(b => [b.value, b.max])(document.getElementById('loading-bar'))")
         check(loaded[0] == loaded[1] == os.path.getsize(os.path.join(site, "crawlway.data")),
               "the loading bar did not count the data file's bytes: %s" % loaded)
-        check_manifest(browser, base)
+        check_manifest(browser)
 
         browser.wait("navigator.serviceWorker.ready.then(r => r.active.state === 'activated')",
                      60, "no service worker active")
