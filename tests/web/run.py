@@ -627,8 +627,12 @@ def test_offline(site):
         start_game(browser, base)
         favicon = browser.eval("[...document.querySelectorAll('link[rel=icon]')]"
                                ".map(l => l.href)")
-        check(favicon and not any(h.startswith("data:") for h in favicon),
-              "no favicon: %s" % favicon)
+        check(favicon, "no favicon")
+        for href in favicon:
+            with urllib.request.urlopen(href) as answer:
+                head = answer.read(64)
+            check(head.startswith(b"\x89PNG") or b"<svg" in head or head.startswith(b"<?xml"),
+                  "the favicon %s is no picture: %r" % (href, head))
         check(browser.eval("document.querySelector('meta[name=description]').content"),
               "no meta description")
         loaded = browser.eval("(b => [b.value, b.max])(document.getElementById('loading-bar'))")
