@@ -786,7 +786,8 @@ def cpu_share(browser, seconds):
     return used / elapsed, (task() - busy) / elapsed
 
 
-FRAME_CLOCK = """(() => { const g = canvas.getContext('2d'), fill = g.fillRect;
+# The moments the game clears its screen for a frame, on the canvas it draws on.
+FRAME_CLOCK = """(() => { const g = Module.canvas.getContext('2d'), fill = g.fillRect;
     window.frameTimes = []; g.fillRect = function (x, y, w, h) {
       if (w === 320 && h === 240) frameTimes.push(performance.now());
       return fill.apply(this, arguments); }; })()"""
