@@ -7,7 +7,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 # The package set the build installs first: the tests' when tests are asked for.
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web web-speed install deb test-deb clean format \
+.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format \
 	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget
 
 run: build
@@ -94,6 +94,7 @@ test-web: web
 # The browser version's benchmark: time to ready on a slow line, the
 # renderer's share of a core in the menu, in play, in pause and hidden, and
 # the frame interval in play. It prints figures and judges nothing.
+.PHONY: web-speed
 web-speed: export NODE_PATH = /usr/share/nodejs
 web-speed: web
 	tests/web/run.py speed $(WEB_BUILD)/site
