@@ -660,12 +660,17 @@ def test_offline(site):
         shot, game, scale, box = start_game(browser, base)
         check(browser.eval("navigator.serviceWorker.controller !== null"),
               "the reloaded page is not served by the service worker")
+        # The sounds, from the cache too, decoded by Web Audio as the game opens them.
+        browser.wait("SDL.audios.some(a => a) && SDL.audios.every(a => !a ||"
+                     " (a.webAudio && a.webAudio.decodedBuffer))", 30,
+                     "the game's sounds were not decoded")
+        sounds = browser.eval("SDL.audios.filter(a => a).length")
         browser.key("Enter")
         game = game_picture(browser, browser.screenshot())[0]
         check(playing(game), "offline, Enter did not start a level: %s" % describe(game))
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
         print("offline, server stopped: the page reloaded from the cache, the menu showed"
-              " and Enter started a level")
+              " with its %d sounds decoded, and Enter started a level" % sounds)
     finally:
         browser.close()
         server.shutdown()
