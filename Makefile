@@ -81,13 +81,15 @@ web:
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_site
 
-# The page in a headless Chromium, judged from screenshots, the page again
-# installed and reloaded offline, and a recorded replay played through the
-# browser version.
+# The page in a headless Chromium, judged from screenshots, with a keyboard
+# and with a phone's and a tablet's touch screen, the page again installed
+# and reloaded offline, and a recorded replay played through the browser
+# version.
 test-web: export NODE_PATH = /usr/share/nodejs
 test-web: web
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
 	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
+	tests/web/run.py touch $(WEB_BUILD)/site data
 	tests/web/run.py offline $(WEB_BUILD)/site
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
 

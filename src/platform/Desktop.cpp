@@ -302,6 +302,8 @@ void PlatformTranslateEvent(SDL_Event* event)
     }
 }
 
+void PlatformNoteScreen(bool, int, bool, int, int) {}
+
 void PlatformIdle()
 {
     // A millisecond at a time: a press is still seen within about a millisecond
