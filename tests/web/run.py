@@ -11,12 +11,21 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   and sliding off, pause on a hidden page
   run.py replay SITE CASES        the replay test in the page; its summaries
                                   must equal the desktop's CASES/*.expected
+  run.py offline SITE             the manifest as Chromium reads it, the
+                                  favicon, and a reload with the network off
+                                  after one visit: the game still plays; a
+                                  new build taking over from an old one
+  run.py speed SITE [SECONDS]     the benchmark, not a test: time to ready on a
+                                  slow line; the renderers' share of a core in
+                                  the menu, in play, in pause and hidden; the
+                                  frame interval in play
 
 Each serves SITE on 127.0.0.1 and starts its own Chromium with a new, empty
 profile. Fails on any exception or error that reaches the console.
 """
 import base64
 import functools
+import gzip
 import http.server
 import io
 import json
@@ -28,6 +37,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 
 import websocket
@@ -54,15 +64,43 @@ def check(condition, message):
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+                          **{".wasm": "application/wasm", ".js": "text/javascript",
+                             ".webmanifest": "application/manifest+json"})
 
     def log_message(self, *args):
         pass
 
 
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+class CompressedHandler(QuietHandler):
+    """Serves FILE.gz in place of FILE, with its own type, to a browser that
+    takes gzip: the precompressed files a real server should send."""
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        packed = path + ".gz"
+        if (not os.path.isfile(path) or not os.path.isfile(packed) or
+                "gzip" not in self.headers.get("Accept-Encoding", "")):
+            return super().send_head()
+        f = open(packed, "rb")
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Vary", "Accept-Encoding")
+        self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+        self.end_headers()
+        return f
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser closed while a file was on its way is no fault.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
+def serve(folder, handler_class=CompressedHandler):
+    handler = functools.partial(handler_class, directory=folder)
+    server = QuietServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -995,6 +1033,328 @@ def test_replay(site, cases):
         server.shutdown()
 
 
+# --- installable and offline ------------------------------------------------
+
+
+def check_manifest(browser):
+    """The manifest as Chromium reads it: no errors, and icons of 192 and 512
+    pixels that are what they say, plain and maskable, the maskable ones
+    opaque with the picture inside the circle a launcher may cut to."""
+    answer = browser.call("Page.getAppManifest")
+    check(answer.get("url", "").endswith("/manifest.webmanifest"),
+          "the page names no manifest: %s" % answer.get("url"))
+    check(not answer["errors"], "the manifest has errors: %s" % answer["errors"])
+    # Chromium's own reading where it gives one (it leaves out the purpose).
+    written = json.loads(answer["data"])
+    purposes = {urllib.parse.urljoin(answer["url"], icon["src"]): icon.get("purpose", "any")
+                for icon in written["icons"]}
+    manifest = answer.get("manifest") or dict(
+        written, display="k" + written.get("display", "").capitalize(),
+        themeColor=written.get("theme_color"), backgroundColor=written.get("background_color"),
+        icons=[dict(icon, url=urllib.parse.urljoin(answer["url"], icon["src"]))
+               for icon in written["icons"]])
+    check(manifest.get("display") in ("kFullscreen", "kStandalone") and
+          manifest.get("name") and written.get("short_name") and
+          manifest.get("themeColor") and manifest.get("backgroundColor"),
+          "the manifest lacks a name, a display or its colours: %s" % manifest)
+    found = set()
+    for icon in manifest["icons"]:
+        if icon["type"] != "image/png":
+            continue
+        with urllib.request.urlopen(icon["url"]) as answer_file:
+            picture = Image.open(io.BytesIO(answer_file.read())).convert("RGBA")
+        size = picture.width
+        check(icon["sizes"] == "%dx%d" % picture.size and picture.width == picture.height,
+              "%s says %s but is %dx%d" % (icon["url"], icon["sizes"], *picture.size))
+        purpose = purposes[icon["url"]]
+        if purpose == "maskable":
+            ground = picture.getpixel((0, 0))
+            outside = [(x, y) for y in range(size) for x in range(size)
+                       if picture.getpixel((x, y)) != ground and
+                       (x + 0.5 - size / 2) ** 2 + (y + 0.5 - size / 2) ** 2 > (0.4 * size) ** 2]
+            check(min(p[3] for p in picture.getdata()) == 255, "%s is not opaque" % icon["url"])
+            check(not outside, "%s draws outside its safe circle at %s" %
+                  (icon["url"], outside[:3]))
+            check(len(set(picture.getdata())) > 3, "%s shows no picture" % icon["url"])
+        found.add((size, purpose))
+    for needed in ((192, "any"), (512, "any"), (512, "maskable")):
+        check(needed in found, "no %d pixel %s icon in the manifest: %s" % (*needed, found))
+    errors = browser.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    check(not errors, "Chromium would not install the page: %s" % errors)
+    print("manifest: no errors, display %s, icons %s; installable" %
+          (manifest["display"], sorted(found)))
+
+
+def test_offline(site):
+    """One visit, then a reload with the server stopped and the browser
+    offline: the page still opens and plays, from this build's cache."""
+    server = serve(site)
+    browser = Browser()
+    base = "http://127.0.0.1:%d/" % server.server_port
+    try:
+        start_game(browser, base)
+        favicon = browser.eval("[...document.querySelectorAll('link[rel=icon]')]"
+                               ".map(l => l.href)")
+        check(favicon, "no favicon")
+        for href in favicon:
+            with urllib.request.urlopen(href) as answer:
+                head = answer.read(64)
+            check(head.startswith(b"\x89PNG") or b"<svg" in head or head.startswith(b"<?xml"),
+                  "the favicon %s is no picture: %r" % (href, head))
+        check(browser.eval("document.querySelector('meta[name=description]').content"),
+              "no meta description")
+        loaded = browser.eval("(b => [b.value, b.max])(document.getElementById('loading-bar'))")
+        check(loaded[0] == loaded[1] == os.path.getsize(os.path.join(site, "crawlway.data")),
+              "the loading bar did not count the data file's bytes: %s" % loaded)
+        check_manifest(browser)
+
+        browser.wait("navigator.serviceWorker.ready.then(r => r.active.state === 'activated')",
+                     60, "no service worker active")
+        caches = browser.eval("""caches.keys().then(names => Promise.all(names.map(n =>
+            caches.open(n).then(c => c.keys()).then(k => [n, k.length]))))""")
+        check(len(caches) == 1 and re.fullmatch(r"crawlway-[0-9a-f]{16}", caches[0][0]),
+              "not one cache named for the build: %s" % caches)
+        print("first visit: the service worker keeps %d files in %s" %
+              (caches[0][1], caches[0][0]))
+
+        server.shutdown()
+        server.server_close()
+        browser.call("Network.enable")
+        browser.call("Network.emulateNetworkConditions", offline=True, latency=0,
+                     downloadThroughput=-1, uploadThroughput=-1)
+        check(not browser.eval("fetch('%sno-such-file').then(() => true, () => false)" % base),
+              "the network still answers")
+        browser.problems.clear()  # the refused fetch just now
+        shot, game, scale, box = start_game(browser, base)
+        check(browser.eval("navigator.serviceWorker.controller !== null"),
+              "the reloaded page is not served by the service worker")
+        # The sounds, from the cache too, decoded by Web Audio as the game opens them.
+        browser.wait("SDL.audios.some(a => a) && SDL.audios.every(a => !a ||"
+                     " (a.webAudio && a.webAudio.decodedBuffer))", 30,
+                     "the game's sounds were not decoded")
+        sounds = browser.eval("SDL.audios.filter(a => a).length")
+        browser.key("Enter")
+        game = game_picture(browser, browser.screenshot())[0]
+        check(playing(game), "offline, Enter did not start a level: %s" % describe(game))
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("offline, server stopped: the page reloaded from the cache, the menu showed"
+              " with its %d sounds decoded, and Enter started a level" % sounds)
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+def rewrite(folder, name, old, new):
+    """Changes a served file and its gzip copy alike."""
+    path = os.path.join(folder, name)
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    check(old in text, "%s lacks %r" % (name, old))
+    text = text.replace(old, new)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    if os.path.exists(path + ".gz"):
+        with gzip.open(path + ".gz", "wt", encoding="utf-8") as f:
+            f.write(text)
+
+
+def test_new_build(site):
+    """A new build's worker waits while a page of the old build runs, takes
+    over when "Play again" reloads a page whose game has ended, and then
+    deletes the old build's cache: no page sees both builds' files."""
+    folder = tempfile.mkdtemp(prefix="crawlway-site-")
+    shutil.copytree(site, folder, dirs_exist_ok=True)
+    server = serve(folder)
+    browser = Browser()
+    base = "http://127.0.0.1:%d/" % server.server_port
+    names = "caches.keys().then(names => names.sort())"
+    try:
+        start_game(browser, base)
+        browser.wait("navigator.serviceWorker.ready.then(r => r.active.state === 'activated')",
+                     60, "no service worker active")
+        old = browser.eval(names)
+
+        # The next build: a page that says so, and a worker with a new cache.
+        rewrite(folder, "index.html", "<title>Crawlway</title>",
+                "<title>Crawlway</title><meta name=\"build\" content=\"next\">")
+        rewrite(folder, "sw.js", old[0], "crawlway-0123456789abcdef")
+        browser.eval("navigator.serviceWorker.getRegistration().then(r => r.update())")
+        browser.wait("navigator.serviceWorker.getRegistration().then(r => r.waiting !== null)",
+                     60, "the new build's worker is not waiting")
+        both = browser.eval(names)
+        check(both == sorted(old + ["crawlway-0123456789abcdef"]),
+              "the new build's files are not kept apart: %s" % both)
+        check(not browser.eval("document.querySelector('meta[name=build]')"),
+              "the old page changed")
+
+        for name in ("ArrowDown", "ArrowDown", "Enter"):
+            browser.key(name)
+        browser.wait("!ended.hidden", 10, "no closing message after the menu's Exit")
+        browser.click("#again")
+        deadline = time.time() + 60
+        while True:
+            try:
+                if browser.eval("document.querySelector('meta[name=build]') !== null && "
+                                "typeof play !== 'undefined' && !play.disabled"):
+                    break
+            except Failure:
+                pass  # between two pages
+            check(time.time() < deadline, "\"Play again\" did not load the new build")
+            time.sleep(0.2)
+        browser.wait("caches.keys().then(n => n.length === 1)", 30,
+                     "the old build's cache was not deleted")
+        check(browser.eval(names) == ["crawlway-0123456789abcdef"],
+              "the caches after the new build took over: %s" % browser.eval(names))
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("new build: its worker waited beside %s while the old page ran; \"Play again\""
+              " loaded the new build and the old cache was deleted" % old[0])
+    finally:
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# --- the speed benchmark (measured and printed, never judged) ---------------
+
+
+def renderer_cpu_seconds(root):
+    """User and system time of each renderer process under a Chromium, by
+    process: other browsers on the machine are not counted."""
+    stats = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                renderer = b"--type=renderer" in f.read()
+        except OSError:
+            continue
+        stats[int(entry)] = (int(fields[1]), int(fields[11]) + int(fields[12]), renderer)
+    family, grew = {root}, True
+    while grew:
+        grew = False
+        for pid, (parent, _, _) in stats.items():
+            if parent in family and pid not in family:
+                family.add(pid)
+                grew = True
+    return {pid: stats[pid][1] / os.sysconf("SC_CLK_TCK")
+            for pid in family if pid in stats and stats[pid][2]}
+
+
+def cpu_share(browser, seconds):
+    """The browser's renderers' share of one core over an interval, by /proc
+    (those alive at both ends), and the page's own main-thread share by
+    Chromium's TaskDuration."""
+    def task():
+        metrics = browser.call("Performance.getMetrics")["metrics"]
+        return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
+
+    cpu, busy, start = renderer_cpu_seconds(browser.process.pid), task(), time.time()
+    time.sleep(seconds)
+    elapsed = time.time() - start
+    now = renderer_cpu_seconds(browser.process.pid)
+    used = sum(now[pid] - cpu[pid] for pid in now if pid in cpu)
+    return used / elapsed, (task() - busy) / elapsed
+
+
+# The moments the game clears its screen for a frame, on the canvas it draws on.
+FRAME_CLOCK = """(() => { const g = Module.canvas.getContext('2d'), fill = g.fillRect;
+    window.frameTimes = []; g.fillRect = function (x, y, w, h) {
+      if (w === 320 && h === 240) frameTimes.push(performance.now());
+      return fill.apply(this, arguments); }; })()"""
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def time_to_ready(site, compressed):
+    """Seconds from navigation to "Click to play" on a 9 Mbit/s line with
+    40 ms latency, on a first visit (no cache, no service worker), and the
+    bytes that crossed the line."""
+    server = serve(site, CompressedHandler if compressed else QuietHandler)
+    browser = Browser()
+    try:
+        browser.call("Network.enable")
+        browser.call("Network.setCacheDisabled", cacheDisabled=True)
+        browser.call("Network.setBypassServiceWorker", bypass=True)
+        rate = 9e6 / 8
+        browser.call("Network.emulateNetworkConditions", offline=False, latency=40,
+                     downloadThroughput=rate, uploadThroughput=rate)
+        browser.call("Page.navigate", url="http://127.0.0.1:%d/" % server.server_port)
+        browser.wait("typeof play !== 'undefined' && !play.disabled", 120,
+                     "no \"Click to play\" on the slow line")
+        # The page marks the moment itself; before it did, the poll's moment.
+        ready = browser.eval("""(() => { const m = performance.getEntriesByName('ready');
+            return (m.length ? m[0].startTime : performance.now()) / 1000; })()""")
+        moved = browser.eval("""performance.getEntriesByType('navigation').concat(
+            performance.getEntriesByType('resource')).reduce((n, e) => n + e.transferSize, 0)""")
+        arrived = browser.eval("""Math.max(...performance.getEntriesByType('resource')
+            .filter(e => /crawlway\\.(data|wasm|js)$/.test(e.name)).map(e => e.responseEnd)) / 1000""")
+        browser.call("Page.navigate", url="about:blank")
+        return ready, moved, arrived
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+def speed(site, seconds):
+    print("load average before: %s" % open("/proc/loadavg").read().split()[:3])
+    for compressed in (False, True):
+        runs = sorted(time_to_ready(site, compressed) for _ in range(3))
+        print("ready on 9 Mbit/s, 40 ms, %s: %s s (median %.2f s, its files all in by %.2f s),"
+              " %d bytes transferred" % (
+                  "gzip-precompressed files" if compressed else "files as built",
+                  " ".join("%.2f" % r[0] for r in runs), runs[1][0], runs[1][2], runs[1][1]))
+
+    server = serve(site)
+    browser = Browser()
+    url = "http://127.0.0.1:%d/index.html" % server.server_port
+    try:
+        browser.call("Performance.enable")
+        start_game(browser, url)
+        time.sleep(1)
+        renderer, page = cpu_share(browser, seconds)
+        print("menu: renderers %.1f%% of a core, the page's main thread %.1f%%" %
+              (100 * renderer, 100 * page))
+
+        browser.key("Enter")
+        browser.eval(FRAME_CLOCK)
+        renderer, page = cpu_share(browser, seconds)
+        times = browser.eval("frameTimes")
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        check(len(gaps) > 10, "only %d frames drawn in play" % len(times))
+        print("play: renderers %.1f%% of a core, the page's main thread %.1f%%; %d frames,"
+              " interval median %.1f ms, 95th percentile %.1f ms, longest %.1f ms" %
+              (100 * renderer, 100 * page, len(times), percentile(gaps, 0.5),
+               percentile(gaps, 0.95), max(gaps)))
+
+        browser.key("p")
+        time.sleep(1)
+        renderer, page = cpu_share(browser, seconds)
+        print("pause: renderers %.1f%% of a core, the page's main thread %.1f%%" %
+              (100 * renderer, 100 * page))
+
+        browser.key("p")
+        cover = browser.call("Target.createTarget", url="about:blank")["targetId"]
+        try:
+            browser.wait("document.visibilityState === 'hidden'", 10,
+                         "the page was not hidden behind a new tab")
+            time.sleep(1)
+            renderer, page = cpu_share(browser, seconds)
+            print("hidden behind another tab: renderers %.1f%% of a core, the page's main"
+                  " thread %.1f%%" % (100 * renderer, 100 * page))
+        finally:
+            browser.call("Target.closeTarget", targetId=cover)
+        print("load average after: %s" % open("/proc/loadavg").read().split()[:3])
+    finally:
+        browser.close()
+        server.shutdown()
+
+
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "game":
         test_game(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
@@ -1002,6 +1362,11 @@ def main():
         test_touch(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "replay":
         test_replay(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "offline":
+        test_offline(sys.argv[2])
+        test_new_build(sys.argv[2])
+    elif len(sys.argv) in (3, 4) and sys.argv[1] == "speed":
+        speed(sys.argv[2], float(sys.argv[3]) if len(sys.argv) > 3 else 10)
     else:
         sys.exit(__doc__)
 
