@@ -891,19 +891,28 @@ def touch_device(site, data, name, width, height, ratio, scales):
         # page shows again, until Start.
         browser.wait("wakeLog.slice(-1)[0] === 'request screen'", 5,
                      "%s: no screen wake lock during play" % name)
+        # A finger on a button when the page goes: the button lets go.
+        page.sent()
+        page.press(DOWN)
         tab = browser.call("Target.createTarget", url="about:blank")["targetId"]
         browser.wait("document.hidden && wakeLog.slice(-1)[0] === 'release'", 5,
                      "%s: the page was not hidden, or kept its wake lock" % name)
+        sent = page.sent()
+        check(sent == [(0, DOWN), (1, DOWN)] and
+              browser.eval("document.querySelectorAll('.held').length") == 0,
+              "%s: hiding the page did not let go of a held button: %s" % (name, sent))
         browser.call("Target.closeTarget", targetId=tab)
         browser.wait("!document.hidden", 5, "%s: the page did not show again" % name)
         drawn = browser.eval("window.drawn")
         browser.wait("window.drawn > %d" % (drawn + 2), 10, "no frame after the page showed")
         game = page.game()
         check(game_shows_pause(game, data) == 0, "%s: the hidden page did not pause" % name)
+        page.touch("touchEnd")
         page.tap_control(START)
         browser.wait("wakeLog.slice(-1)[0] === 'request screen'", 5,
                      "%s: no wake lock after the pause" % name)
-        print("%s: a hidden page paused the game and let go of the wake lock" % name)
+        print("%s: a hidden page paused the game, let go of the wake lock and of a held"
+              " button" % name)
 
         # Start pauses and resumes; the wake lock follows.
         page.tap_control(START)
