@@ -8,7 +8,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
 .PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format \
-	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget
+	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget test-under-load
 
 run: build
 	cd data && ../$(BUILD)/crawlway
@@ -144,6 +144,16 @@ test-arm: arm
 	cd $(ARM_BUILD)/desktop && QEMU_CPU=arm926 QEMU_SET_ENV=LD_LIBRARY_PATH=$(ARM_CLASSIC_LIBS) \
 		ctest --output-on-failure -j2 -E '$(SDL12COMPAT_WORDING)'
 	cd $(ARM_BUILD)/handheld && QEMU_CPU=arm1136 ctest --output-on-failure -j2 -E '^Replay\.'
+
+# The suite must hold on a busy machine: `make test`, `make test-classic-sdl`
+# and `make test-arm`, each LOAD_RUNS times in a row, while stress-ng keeps
+# twice as many workers as cores busy. Each run's output is kept in
+# $(BUILD)/under-load/.
+LOAD_RUNS ?= 3
+LOAD_TARGETS ?= test test-classic-sdl test-arm
+test-under-load:
+	sh scripts/install-deps.sh load
+	sh scripts/under-load.sh $(LOAD_RUNS) $(BUILD)/under-load $(LOAD_TARGETS)
 
 # The SD-card folder and its zip for the handheld, around the ARM build of
 # the handheld configuration: dist/crawlway-handheld/ and dist/crawlway-handheld.zip.

@@ -33,7 +33,9 @@ python3 - $sounds <<'PY'
 import math, struct, sys, wave
 for name, rate, width, channels in [("u8-8000-mono", 8000, 1, 1),
                                     ("s16-44100-stereo", 44100, 2, 2),
-                                    ("s16-11025-mono", 11025, 2, 1)]:
+                                    ("s16-11025-mono", 11025, 2, 1),
+                                    ("s24-22050-mono", 22050, 3, 1),
+                                    ("s32-8000-stereo", 8000, 4, 2)]:
     with wave.open(f"{sys.argv[1]}/{name}.wav", "wb") as out:
         out.setnchannels(channels)
         out.setsampwidth(width)
@@ -42,9 +44,18 @@ for name, rate, width, channels in [("u8-8000-mono", 8000, 1, 1),
         for i in range(200):
             value = math.sin(i / 5)
             sample = (struct.pack("B", int(128 + 100 * value)) if width == 1
-                      else struct.pack("<h", int(8000 * value)))
+                      else struct.pack("<i", int(8000 * value) << 16)[4 - width:])
             frames += sample * channels
         out.writeframes(bytes(frames))
+# Encodings the wave module does not write: 32-bit float and mu-law.
+for name, tag, width, encode in [("f32-22050-mono", 3, 4, lambda v: struct.pack("<f", v / 2)),
+                                 ("mulaw-8000-mono", 7, 1, lambda v: bytes([0xff - int(abs(v) * 15)]))]:
+    rate = 22050 if tag == 3 else 8000
+    data = b"".join(encode(math.sin(i / 5)) for i in range(200))
+    fmt = struct.pack("<HHIIHH", tag, 1, rate, rate * width, width, 8 * width)
+    with open(f"{sys.argv[1]}/{name}.wav", "wb") as out:
+        out.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
+        out.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
 PY
 
 # The font's header and table directory, without the tables themselves.

@@ -9,8 +9,16 @@
 #   scripts/install-deps.sh classic  that, plus what classic SDL 1.2 needs at run time
 #   scripts/install-deps.sh handheld-package  that, plus zip
 #   scripts/install-deps.sh frame-budget  that, plus valgrind's callgrind
-# Several sets may be named at once.
+#   scripts/install-deps.sh load   that, plus stress-ng
+# Several sets may be named at once. With --print first, the packages of the
+# sets are printed on one line instead of installed.
 set -eu
+
+print=""
+if [ "${1:-}" = --print ]; then
+    print=yes
+    shift
+fi
 
 # What building and playing need; every other set adds to it.
 packages="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev"
@@ -54,12 +62,22 @@ for set in "${@:-run}"; do
     frame-budget)
         packages="$packages valgrind"
         ;;
+    load)
+        # A load on every core, for the suite's runs on a busy machine
+        # (make test-under-load).
+        packages="$packages stress-ng"
+        ;;
     *)
         echo "install-deps.sh: unknown package set: $set" >&2
         exit 2
         ;;
     esac
 done
+
+if [ -n "$print" ]; then
+    echo $packages
+    exit 0
+fi
 
 missing=""
 for package in $packages; do

@@ -3,15 +3,18 @@
 // than 64 MB beyond what it holds with the game's own data.
 #include "app/Game.h"
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +26,8 @@ namespace
 
 const fs::path DataDir = fs::path(CRAWLWAY_SOURCE_DIR) / "data";
 const long MemoryBoundKb = 64 * 1024;
+// Far beyond a start-up's second or two, even on a busy machine or in an emulator.
+const unsigned StartUpLimitSeconds = 120;
 
 std::string ReadFile(const fs::path& path)
 {
@@ -144,6 +149,8 @@ Outcome StartIn(const fs::path& dir)
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(3);
+        // A start-up that waits for ever (on a named pipe) ends here.
+        alarm(StartUpLimitSeconds);
         CGame* game = new CGame;
         const bool started = game->Init();
         fflush(stderr);
@@ -153,6 +160,8 @@ Outcome StartIn(const fs::path& dir)
     int status = 0;
     rusage usage = {};
     EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        << "start-up had not ended after " << StartUpLimitSeconds << " s";
     EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_NE(WEXITSTATUS(status), 3) << "the child could not set up";
     outcome.started = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -277,4 +286,99 @@ TEST_F(BadDataTest, EveryFileStartsTheGameOrIsNamedWithItsReason)
         EXPECT_NE(outcome.err.find(c.file), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
     }
+}
+
+namespace
+{
+
+// What cannot be opened is told in the game's own words and the system's,
+// the same on every SDL, so these cases run on classic SDL too.
+class DataFileTest : public BadDataTest
+{
+  protected:
+    // The game's data with `file` made by `make` instead.
+    fs::path DataWithMade(const std::string& file, const std::function<void(const fs::path&)>& make)
+    {
+        const fs::path dir = DataWith(file, std::nullopt);
+        make(dir / file);
+        return dir;
+    }
+
+    void ExpectOneLine(const Outcome& outcome, bool starts, const std::string& says)
+    {
+        EXPECT_EQ(outcome.started, starts);
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+            << "one line: " << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("Crawlway: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(says), std::string::npos) << outcome.err;
+    }
+};
+
+void MakeFifo(const fs::path& path)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << strerror(errno);
+}
+
+void MakeDirectory(const fs::path& path)
+{
+    fs::create_directory(path);
+}
+
+void MakeLoop(const fs::path& path)
+{
+    fs::create_symlink(path.filename(), path);
+}
+
+void MakeDanglingLink(const fs::path& path)
+{
+    fs::create_symlink("nothing-here", path);
+}
+
+} // namespace
+
+// A named pipe is never opened for reading the usual way, which would wait for
+// a writer; start-up ends (the alarm in StartIn stops one that waits).
+TEST_F(DataFileTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
+{
+    struct Case {
+        const char* file;
+        void (*make)(const fs::path&);
+        bool starts;
+        const char* says;
+    };
+    const char* const pipe = "it is a named pipe, not a regular file";
+    const std::vector<Case> cases = {
+        {"Tiles.bmp", MakeFifo, false, pipe},
+        {"Rotate.wav", MakeFifo, true, pipe},
+        {"arial.ttf", MakeFifo, false, pipe},
+        {"Pause.bmp", MakeDirectory, false, "Is a directory"},
+        {"Points.wav", MakeDirectory, true, "Is a directory"},
+        {"arial.ttf", MakeDirectory, false, "Is a directory"},
+        {"Tiles.bmp", MakeLoop, false, "Too many levels of symbolic links"},
+        {"Beetle.bmp", MakeDanglingLink, false, "No such file or directory"},
+        {"arial.ttf", [](const fs::path&) {}, false, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << ": " << c.says);
+        const Outcome outcome = StartIn(DataWithMade(c.file, c.make));
+        ExpectOneLine(outcome, c.starts, std::string("Couldn't open ") + c.file + ": " + c.says);
+        if (c.starts) {
+            EXPECT_NE(outcome.err.find("playing without it"), std::string::npos) << outcome.err;
+        }
+    }
+}
+
+TEST_F(DataFileTest, AnUnreadableFileIsNamedWithPermissionDenied)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root, which reads a file whatever its permissions";
+    const auto unreadable = [](const fs::path& path) {
+        std::ofstream(path) << "unreadable";
+        fs::permissions(path, fs::perms::none);
+    };
+    ExpectOneLine(StartIn(DataWithMade("Cursor.bmp", unreadable)), false,
+                  "Crawlway: cannot load Cursor.bmp: Couldn't open Cursor.bmp: Permission denied");
+    ExpectOneLine(StartIn(DataWithMade("Tunnel.wav", unreadable)), true,
+                  "Crawlway: cannot load Tunnel.wav, playing without it: Couldn't open "
+                  "Tunnel.wav: Permission denied");
 }

@@ -3,6 +3,7 @@
 #include "Sprite.h"
 #include "SpriteAnim.h"
 #include "TestScreen.h"
+#include <string>
 #include <vector>
 
 namespace
@@ -42,6 +43,63 @@ TEST_F(GfxTest, MagentaIsTransparentAndEveryOtherColourIsDrawn)
         EXPECT_EQ(Pixel(40 + x, 31), expected);
     }
     SDL_FreeSurface(picture);
+}
+
+// An 8-bit BMP whose pixel (x, y) is palette entry x.
+std::string PaletteBmp(const std::vector<Rgb>& palette, int height)
+{
+    const int width = int(palette.size()), row = (width + 3) / 4 * 4;
+    const size_t pixelsAt = 54 + 4 * palette.size();
+    std::string bytes(pixelsAt + size_t(row) * height, '\0');
+    const auto put = [&](size_t at, uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char(value >> 8 * i & 0xff);
+    };
+    bytes.replace(0, 2, "BM");
+    put(2, uint32_t(bytes.size()), 4);
+    put(10, uint32_t(pixelsAt), 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 8, 2);
+    put(46, uint32_t(palette.size()), 4);
+    for (size_t i = 0; i < palette.size(); ++i)
+        put(54 + 4 * i, palette[i].b | palette[i].g << 8 | palette[i].r << 16, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bytes[pixelsAt + size_t(y) * row + x] = char(x);
+    return bytes;
+}
+
+// Tools save pictures of few colours with a palette. Only an entry that is
+// exactly magenta is transparent, however near to it another entry is.
+TEST_F(GfxTest, InAPalettePictureOnlyExactMagentaIsTransparent)
+{
+    const Rgb sand = {224, 208, 176}, black = {0, 0, 0}, slate = {30, 60, 90},
+              pink = {250, 10, 250};
+    const std::vector<std::pair<const char*, std::vector<Rgb>>> cases = {
+        {"no magenta, sand nearest to it", {black, sand, slate}},
+        {"no magenta, a pink close to it", {pink, slate}},
+        {"magenta among other colours", {sand, Magenta, slate}},
+        {"magenta twice", {Magenta, sand, Magenta, black}},
+    };
+    for (const auto& [what, palette] : cases) {
+        SCOPED_TRACE(what);
+        WriteFile("Palette.bmp", PaletteBmp(palette, 2));
+        SDL_Surface* picture = LoadImage("Palette.bmp");
+        ASSERT_NE(picture, nullptr) << SDL_GetError();
+        Fill(Background);
+        SDL_Rect at = {10, 20, 0, 0};
+        SDL_UpperBlit(picture, nullptr, screen, &at);
+        for (int x = 0; x < int(palette.size()); ++x) {
+            SCOPED_TRACE(testing::Message() << "entry " << x << " " << palette[x]);
+            const Rgb expected = palette[x] == Magenta ? Shown(Background) : Shown(palette[x]);
+            EXPECT_EQ(Pixel(10 + x, 20), expected);
+            EXPECT_EQ(Pixel(10 + x, 21), expected);
+        }
+        SDL_FreeSurface(picture);
+    }
 }
 
 TEST_F(GfxTest, MissingOrUnreadablePictureGivesNull)

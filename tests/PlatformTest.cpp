@@ -2,6 +2,7 @@
 // button numbers, the display switches between full screen and a window, and
 // the main loop's idle passes sleep.
 #include "platform/Platform.h"
+#include "Patience.h"
 #include "Sdl2.h"
 #include "Seams.h"
 #include <chrono>
@@ -350,7 +351,7 @@ class PlatformPad : public testing::Test
     Seen Await()
     {
         Seen seen;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(3));
         while (seen.empty() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             SDL_Event event;
@@ -523,15 +524,21 @@ TEST_F(PlatformPad, ReadingTheHeldButtonsCatchesUpWithLostEvents)
     EXPECT_EQ(Await(), Seen{"+6"});
     EXPECT_EQ(HeldButtons(m_joystick), (std::vector<int>{0, 6, 12}));
 
-    // Everything let go, and the events lost on the way.
+    // Everything let go, and the events lost on the way: taken from the
+    // queue unread until SDL has them all and the held buttons read released.
     m_sdl2.JoystickSetVirtualButton(m_device2, 5, 0);
     m_sdl2.JoystickSetVirtualHat(m_device2, 0, SDL_HAT_CENTERED);
     m_sdl2.JoystickSetVirtualAxis(m_device2, 0, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    SDL_Event lost;
-    while (SDL_PollEvent(&lost)) {
-    }
-    EXPECT_EQ(HeldButtons(m_joystick), std::vector<int>{});
+    std::vector<int> held;
+    const auto end = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(3));
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SDL_Event lost;
+        while (SDL_PollEvent(&lost)) {
+        }
+        held = HeldButtons(m_joystick);
+    } while (!held.empty() && std::chrono::steady_clock::now() < end);
+    EXPECT_EQ(held, std::vector<int>{});
 
     // The held directions were brought in line too: the hat pressed again
     // is a new press, not a direction already held.

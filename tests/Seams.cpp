@@ -9,6 +9,7 @@ int __real_rand();
 Uint32 __real_SDL_GetTicks();
 int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks);
 SDL_Surface* __real_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
+int __real_TTF_Init();
 // PlatformIdle() under its C++ linkage name.
 void __real__Z12PlatformIdlev();
 }
@@ -32,6 +33,7 @@ std::vector<Mix_Chunk*> played;
 std::vector<std::string> texts;
 void (*onTicks)(Uint32) = nullptr;
 void (*onDelay)(Uint32) = nullptr;
+void (*onTtfInit)() = nullptr;
 long idlePasses = 0;
 bool idleNaps = false;
 
@@ -72,6 +74,7 @@ void Reset()
     texts.clear();
     onTicks = nullptr;
     onDelay = nullptr;
+    onTtfInit = nullptr;
     idlePasses = 0;
     idleNaps = false;
 }
@@ -122,6 +125,13 @@ SDL_Surface* __wrap_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_C
 {
     seams::texts.push_back(text);
     return __real_TTF_RenderText_Solid(font, text, fg);
+}
+
+int __wrap_TTF_Init()
+{
+    if (seams::onTtfInit)
+        seams::onTtfInit();
+    return __real_TTF_Init();
 }
 
 void __wrap__Z12PlatformIdlev()

@@ -1,6 +1,6 @@
 // Link-time seams of the test binary (-Wl,--wrap=...): the game's calls of
-// rand, SDL_Delay, SDL_GetTicks, Mix_PlayChannelTimed, TTF_RenderText_Solid
-// and PlatformIdle come here first. Everything is reset before each test.
+// rand, SDL_Delay, SDL_GetTicks, Mix_PlayChannelTimed, TTF_RenderText_Solid,
+// TTF_Init and PlatformIdle come here first. Everything is reset before each test.
 #pragma once
 
 #include <SDL.h>
@@ -34,6 +34,9 @@ void StartClock(Uint32 start, Uint32 step);
 extern void (*onTicks)(Uint32 now);
 // Called from SDL_Delay after it is recorded (may be null).
 extern void (*onDelay)(Uint32 ms);
+// Called from TTF_Init before it runs (may be null): in start-up, SDL and the
+// display are up and no data file has been read yet.
+extern void (*onTtfInit)();
 
 // The main loop's idle passes (calls of PlatformIdle) so far. An idle pass
 // returns at once, as on the handheld, unless idleNaps is set: then it runs

@@ -154,7 +154,11 @@ try {
         return StepFailedQuit("start SDL_ttf", TTF_GetError());
     // The status line and the menu write with this font; nothing may be
     // rendered with one that failed to open, so the game does not start.
-    m_font = TTF_OpenFont("arial.ttf", 12);
+    SDL_RWops* fontFile = PlatformOpenDataFile("arial.ttf");
+    if (!fontFile)
+        return LoadFailed("arial.ttf", SDL_GetError());
+    // The font closes its file.
+    m_font = TTF_OpenFontRW(fontFile, 1, 12);
     if (!m_font || !FontWritesTheGame(m_font))
         return LoadFailed("arial.ttf", TTF_GetError());
     if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 64) == 0) {

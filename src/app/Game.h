@@ -32,10 +32,11 @@ class CGame
 
     // Start-up; false when something the game cannot do without is missing.
     bool Init();
-    // The main loop, until m_running falls, or a hang-up or quit signal
-    // (SIGHUP, SIGQUIT) comes; interrupt and terminate come as SDL_QUIT.
+    // The main loop, until m_running falls, or a hang-up, quit, interrupt or
+    // terminate signal has come (even during start-up).
     void Run();
-    // Makes SIGHUP and SIGQUIT end the main loop instead of the program.
+    // Makes SIGHUP, SIGQUIT, SIGINT and SIGTERM end the main loop instead of
+    // the program; the first thing start-up does.
     static void CatchQuitSignals();
     // One button press, after it has been entered in m_buttons.
     void HandleInput();

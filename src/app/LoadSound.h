@@ -1,5 +1,6 @@
 // The one way sounds are read: a WAV file from the current directory, checked
-// before the mixer reads it, converted by the mixer to the device's format.
+// before the mixer reads it, converted by the mixer to the device's format;
+// encodings that some SDL 1.2 refuses are first made 16-bit PCM here.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -11,6 +12,7 @@ const int SoundSecondsLimit = 30;
 
 // Returns a chunk owned by the caller, or null when the file cannot be opened,
 // is not a RIFF WAVE file, has a chunk claiming more bytes than the file holds,
-// lasts longer than SoundSecondsLimit, or the mixer cannot load it;
-// Mix_GetError() then says why.
+// lasts longer than SoundSecondsLimit, claims a rate of 0 Hz, has an encoding
+// the game does not read (the message names those it does), or the mixer
+// cannot load it; Mix_GetError() then says why.
 Mix_Chunk* LoadSound(const char* fileName);

@@ -10,13 +10,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
 
 const uint32_t FrameStep = 16; // milliseconds
 
-// Set by a hang-up or quit signal; all a handler may safely do.
+// Set by a hang-up, quit, interrupt or terminate signal; all a handler may
+// safely do.
 volatile sig_atomic_t quitSignal = 0;
 
 extern "C" void OnQuitSignal(int)
@@ -32,8 +34,12 @@ void CGame::CatchQuitSignals()
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGQUIT, &action, nullptr);
+    // Interrupt and terminate too, rather than leaving them to SDL: it
+    // catches them only from SDL_Init on, and the SDL_QUIT it makes of one
+    // that comes during start-up may be the event start-up discards, so the
+    // game would never end. SDL leaves a handler already in place alone.
+    for (int signal : {SIGHUP, SIGQUIT, SIGINT, SIGTERM})
+        sigaction(signal, &action, nullptr);
 }
 
 void CGame::Run()
@@ -77,8 +83,8 @@ void CGame::Run()
                     m_paused = true;
                 break;
             case SDL_QUIT:
-                // The window's close box, Ctrl-C, kill or Escape: leave as the
-                // quit combination does, so the game shuts down properly.
+                // The window's close box or Escape: leave as the quit
+                // combination does, so the game shuts down properly.
                 m_running = false;
                 break;
             }

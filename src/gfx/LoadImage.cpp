@@ -1,6 +1,7 @@
 // The one image-loading sequence shared by every picture of the game.
 #include "gfx/LoadImage.h"
 #include "gfx/LittleEndian.h"
+#include "gfx/Reason.h"
 #include "platform/Platform.h"
 #include <cstdint>
 #include <string>
@@ -29,8 +30,8 @@ bool HeaderFits(SDL_RWops* stream)
     const uint32_t pixelOffset = Read32(header + 10);
     const uint32_t infoSize = Read32(header + 14);
     if (14 + int64_t(infoSize) > fileSize) {
-        SDL_SetError("the header claims %lld bytes, the file has %lld", 14 + (long long)infoSize,
-                     (long long)fileSize);
+        SetReason("the header claims %lld bytes, the file has %lld", 14 + (long long)infoSize,
+                  (long long)fileSize);
         return false;
     }
     // The oldest header, of 12 bytes, has 16-bit sizes; every later one 32-bit
@@ -51,8 +52,8 @@ bool HeaderFits(SDL_RWops* stream)
     if (height < 0)
         height = -height;
     if (width < 1 || width > PictureSideLimit || height < 1 || height > PictureSideLimit) {
-        SDL_SetError("the header claims %lld x %lld pixels, the game takes 1 to %d a side",
-                     (long long)width, (long long)height, PictureSideLimit);
+        SetReason("the header claims %lld x %lld pixels, the game takes 1 to %d a side",
+                  (long long)width, (long long)height, PictureSideLimit);
         return false;
     }
     // Uncompressed rows (plain or with colour masks) are padded to 4 bytes;
@@ -60,20 +61,38 @@ bool HeaderFits(SDL_RWops* stream)
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
     const int64_t pixelBytes = (width * bits + 31) / 32 * 4 * height;
     if (uncompressed && pixelOffset + pixelBytes > fileSize) {
-        SDL_SetError("the header claims %lld bytes, the file has %lld",
-                     (long long)(pixelOffset + pixelBytes), (long long)fileSize);
+        SetReason("the header claims %lld bytes, the file has %lld",
+                  (long long)(pixelOffset + pixelBytes), (long long)fileSize);
         return false;
     }
     return true;
+}
+
+// Magenta becomes the colour key. In a palette picture only an entry that is
+// exactly (255, 0, 255) is: SDL_MapRGB would give the entry nearest to it, an
+// ordinary colour of a picture without magenta. (A second magenta entry is
+// transparent too once converted, as the display format has one magenta.)
+void SetMagentaKey(SDL_Surface* picture)
+{
+    const SDL_Palette* palette = picture->format->palette;
+    if (!palette) {
+        SDL_SetColorKey(picture, SDL_SRCCOLORKEY, SDL_MapRGB(picture->format, 255, 0, 255));
+        return;
+    }
+    for (int i = 0; i < palette->ncolors; ++i) {
+        const SDL_Color& c = palette->colors[i];
+        if (c.r == 255 && c.g == 0 && c.b == 255) {
+            SDL_SetColorKey(picture, SDL_SRCCOLORKEY, Uint32(i));
+            return;
+        }
+    }
 }
 
 } // namespace
 
 SDL_Surface* LoadImage(const char* fileName)
 {
-    SDL_RWops* stream = SDL_RWFromFile(fileName, "rb");
-    // Loading from a null stream would only replace SDL's reason ("couldn't
-    // open ...") with a less useful one, so stop here with the same result.
+    SDL_RWops* stream = PlatformOpenDataFile(fileName);
     if (!stream)
         return nullptr;
     if (!HeaderFits(stream)) {
@@ -87,11 +106,11 @@ SDL_Surface* LoadImage(const char* fileName)
     SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
     if (!loaded)
         return nullptr;
-    SDL_SetError("%s", earlierError.c_str());
+    SetReason("%s", earlierError.c_str());
 
-    // The key is mapped in the file's own format; the conversion into the
+    // The key is set in the file's own format; the conversion into the
     // display's format keeps magenta transparent.
-    SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, SDL_MapRGB(loaded->format, 255, 0, 255));
+    SetMagentaKey(loaded);
     SDL_Surface* converted = PlatformDisplayFormat(loaded);
     SDL_FreeSurface(loaded);
     return converted;
@@ -101,7 +120,7 @@ bool PictureCovers(const SDL_Surface* picture, int width, int height)
 {
     if (picture->w >= width && picture->h >= height)
         return true;
-    SDL_SetError("the picture is %d x %d pixels, the game needs at least %d x %d", picture->w,
-                 picture->h, width, height);
+    SetReason("the picture is %d x %d pixels, the game needs at least %d x %d", picture->w,
+              picture->h, width, height);
     return false;
 }

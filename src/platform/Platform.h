@@ -84,9 +84,15 @@ void PlatformNoteScreen(bool menu, int entry, bool paused, int col, int row);
 // frames come at the same ticks with or without it.
 void PlatformIdle();
 
+// Opens one of the game's data files (a picture, a sound, the font) from the
+// current directory for reading, without ever waiting: anything but a regular
+// file, a named pipe above all, is refused. Null when it cannot be opened,
+// with SDL's error "Couldn't open <name>: <the system's reason>".
+SDL_RWops* PlatformOpenDataFile(const char* fileName);
+
 // A loaded picture converted into the display's format, with magenta
 // (255, 0, 255) drawn as transparent; the loaded surface carries magenta as
-// its colour key already. Null when the conversion fails.
+// its colour key already, where it has magenta. Null when the conversion fails.
 SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded);
 
 // Executes the launcher; returns only when that is impossible.

@@ -1,13 +1,18 @@
 // Files in the browser. Its SDL names a file stream by a number and can
 // neither seek nor read it, where the game reads a picture's or a sound's
-// header before loading it; so here SDL_RWFromFile gives a real stream over
-// the C library's file, and the two loaders, which take only the browser
-// SDL's own streams, get one of the same file. Linked in with
-// -Wl,--wrap=SDL_RWFromFile,--wrap=SDL_LoadBMP_RW,--wrap=Mix_LoadWAV_RW.
+// header before loading it; so here a data file's stream is a real one over
+// the C library's file, and the loaders, which take only the browser SDL's
+// own streams, get one of the same file by its name. Linked in with
+// -Wl,--wrap=SDL_LoadBMP_RW,--wrap=Mix_LoadWAV_RW,--wrap=TTF_OpenFontRW.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -17,6 +22,10 @@ struct FileStream {
     FILE* file;
     std::string name;
 };
+
+// The streams made here; any other (a sound the game converted in memory)
+// goes to the browser's loader as it is.
+std::set<SDL_RWops*> fileStreams;
 
 FileStream* StreamOf(SDL_RWops* ops)
 {
@@ -43,25 +52,13 @@ int Close(SDL_RWops* ops)
 {
     FileStream* stream = StreamOf(ops);
     fclose(stream->file);
+    fileStreams.erase(ops);
     delete stream;
     return 0;
 }
 
-} // namespace
-
-extern "C" {
-
-SDL_RWops* __real_SDL_RWFromFile(const char* name, const char* mode);
-SDL_Surface* __real_SDL_LoadBMP_RW(SDL_RWops* source, int freeSource);
-Mix_Chunk* __real_Mix_LoadWAV_RW(SDL_RWops* source, int freeSource);
-
-SDL_RWops* __wrap_SDL_RWFromFile(const char* name, const char* mode)
+SDL_RWops* StreamOver(FILE* file, const char* name)
 {
-    FILE* file = fopen(name, mode);
-    if (!file) {
-        SDL_SetError("couldn't open %s", name);
-        return nullptr;
-    }
     FileStream* stream = new FileStream{};
     stream->ops.seek = Seek;
     stream->ops.read = Read;
@@ -69,15 +66,43 @@ SDL_RWops* __wrap_SDL_RWFromFile(const char* name, const char* mode)
     stream->ops.close = Close;
     stream->file = file;
     stream->name = name;
+    fileStreams.insert(&stream->ops);
     return &stream->ops;
 }
+
+} // namespace
+
+// The page's files are its own, loaded with it, so none is a named pipe; the
+// reasons are still those of the desktop.
+SDL_RWops* PlatformOpenDataFile(const char* fileName)
+{
+    FILE* file = fopen(fileName, "rb");
+    struct stat status;
+    const char* refused = nullptr;
+    if (!file || fstat(fileno(file), &status) != 0)
+        refused = strerror(errno);
+    else if (!S_ISREG(status.st_mode))
+        refused = S_ISDIR(status.st_mode) ? strerror(EISDIR) : "it is not a regular file";
+    if (refused) {
+        SDL_SetError("Couldn't open %s: %s", fileName, refused);
+        if (file)
+            fclose(file);
+        return nullptr;
+    }
+    return StreamOver(file, fileName);
+}
+
+extern "C" {
+
+SDL_Surface* __real_SDL_LoadBMP_RW(SDL_RWops* source, int freeSource);
+Mix_Chunk* __real_Mix_LoadWAV_RW(SDL_RWops* source, int freeSource);
 
 SDL_Surface* __wrap_SDL_LoadBMP_RW(SDL_RWops* source, int freeSource)
 {
     // The browser decoded the picture while the page loaded; its SDL finds
     // it by the file's name.
     SDL_Surface* loaded =
-        __real_SDL_LoadBMP_RW(__real_SDL_RWFromFile(StreamOf(source)->name.c_str(), "rb"), 1);
+        __real_SDL_LoadBMP_RW(SDL_RWFromFile(StreamOf(source)->name.c_str(), "rb"), 1);
     if (freeSource)
         SDL_RWclose(source);
     return loaded;
@@ -85,10 +110,21 @@ SDL_Surface* __wrap_SDL_LoadBMP_RW(SDL_RWops* source, int freeSource)
 
 Mix_Chunk* __wrap_Mix_LoadWAV_RW(SDL_RWops* source, int freeSource)
 {
+    if (!fileStreams.count(source))
+        return __real_Mix_LoadWAV_RW(source, freeSource);
     Mix_Chunk* loaded =
-        __real_Mix_LoadWAV_RW(__real_SDL_RWFromFile(StreamOf(source)->name.c_str(), "rb"), 1);
+        __real_Mix_LoadWAV_RW(SDL_RWFromFile(StreamOf(source)->name.c_str(), "rb"), 1);
     if (freeSource)
         SDL_RWclose(source);
     return loaded;
+}
+
+// The browser's SDL_ttf opens a font by its name only.
+TTF_Font* __wrap_TTF_OpenFontRW(SDL_RWops* source, int freeSource, int size)
+{
+    TTF_Font* font = TTF_OpenFont(StreamOf(source)->name.c_str(), size);
+    if (freeSource)
+        SDL_RWclose(source);
+    return font;
 }
 }

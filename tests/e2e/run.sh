@@ -2,6 +2,9 @@
 # The real game in a real X window, driven by key presses and judged from
 # screenshots: menu, switching the display, play, pause and quitting.
 #   run.sh GAME_BINARY DATA_DIR
+# Every wait is for a sign (a display number written back, a window mapped,
+# a picture on the screen, the process gone) up to a limit, which
+# CRAWLWAY_TEST_TIME_SCALE multiplies on a slow machine.
 set -euo pipefail
 
 if ! command -v Xvfb >/dev/null; then
@@ -63,11 +66,13 @@ alive() {
     kill -0 "$game_pid" 2>/dev/null
 }
 
-# Polls a command every half second for up to $1 seconds.
+scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
+
+# Polls a command every half second for up to $1 seconds (scaled).
 within() {
     local seconds=$1
     shift
-    for _ in $(seq $((seconds * 2))); do
+    for _ in $(seq $((seconds * 2 * scale_time))); do
         "$@" && return 0
         alive || fail "the game ended unexpectedly: $(cat "$work/game.log")"
         sleep 0.5
@@ -167,7 +172,7 @@ for attempt in 1 2 3 4 5; do
     Xvfb ":$number" -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset \
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq $((300 * scale_time))); do
         [ -s "$work/display" ] && break
         kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.1
@@ -186,7 +191,7 @@ export DISPLAY=":$number"
 : >"$work/kbdconfig"
 # It is ready once its own window exists; the game's full screen needs it.
 wm_ready() {
-    for _ in $(seq 100); do
+    for _ in $(seq $((300 * scale_time))); do
         xdotool search --name '^matchbox' >/dev/null 2>&1 && return 0
         kill -0 "$wm_pid" 2>/dev/null || return 1
         sleep 0.1
@@ -259,8 +264,29 @@ playing() {
 }
 within 10 playing || fail "the menu did not give way to play: $(describe before)"
 key p
-sleep 0.5
-shot paused
+
+# True when shot $1 shows the pause picture over the play seen before.
+pause_area=60x30+130+105
+convert "$work/before-game.png" -crop $pause_area +repage \
+    \( "$data/Pause.bmp" -transparent 'rgb(255,0,255)' \) -composite "$work/pause-expected.png"
+pause_shown() {
+    convert "$work/$1-game.png" -crop $pause_area +repage "$work/$1-pause.png"
+    [ "$(compare -metric AE -fuzz 4% "$work/pause-expected.png" "$work/$1-pause.png" null: 2>&1 ||
+        true)" = 0 ]
+}
+paused() {
+    shot paused
+    pause_shown paused
+}
+within 5 paused || true
+convert "$work/before-game.png" -crop $pause_area +repage "$work/pause-before.png"
+changed=$(compare -metric AE -fuzz 4% "$work/pause-before.png" "$work/paused-pause.png" null: 2>&1 ||
+    true)
+wrong=$(compare -metric AE -fuzz 4% "$work/pause-expected.png" "$work/paused-pause.png" null: 2>&1 ||
+    true)
+if [ "$changed" = 0 ] || [ "$wrong" != 0 ]; then
+    fail "pause picture: $changed pixels of its area changed, $wrong differ from Pause.bmp"
+fi
 
 echo "playing: $(describe before)"
 convert "$data/Tiles.bmp" -fill 'rgb(255,255,192)' -opaque 'rgb(255,0,255)' "$work/tiles.png"
@@ -269,19 +295,6 @@ for cell in 0,0 7,0 0,5 7,5; do
         fail "playfield cell ($cell) is not a tile of Tiles.bmp"
 done
 echo "playing: the corner cells are tiles of the sheet"
-
-pause_area=60x30+130+105
-convert "$work/before-game.png" -crop $pause_area +repage \
-    \( "$data/Pause.bmp" -transparent 'rgb(255,0,255)' \) -composite "$work/pause-expected.png"
-convert "$work/before-game.png" -crop $pause_area +repage "$work/pause-before.png"
-convert "$work/paused-game.png" -crop $pause_area +repage "$work/pause-seen.png"
-changed=$(compare -metric AE -fuzz 4% "$work/pause-before.png" "$work/pause-seen.png" null: 2>&1 ||
-    true)
-wrong=$(compare -metric AE -fuzz 4% "$work/pause-expected.png" "$work/pause-seen.png" null: 2>&1 ||
-    true)
-if [ "$changed" = 0 ] || [ "$wrong" != 0 ]; then
-    fail "pause picture: $changed pixels of its area changed, $wrong differ from Pause.bmp"
-fi
 
 # Everything else stays, but for the cursor's cell (column 4, row 3), which
 # is animated, and the beetle's column.
@@ -300,12 +313,6 @@ echo "paused: Pause.bmp drawn at (130, 105), nothing else changed"
 
 # --- another window takes the focus -----------------------------------------
 
-# True when shot $1 shows the pause picture where it was seen above.
-pause_shown() {
-    convert "$work/$1-game.png" -crop $pause_area +repage "$work/$1-pause.png"
-    [ "$(compare -metric AE -fuzz 4% "$work/pause-expected.png" "$work/$1-pause.png" null: 2>&1 ||
-        true)" = 0 ]
-}
 key p
 resumed() {
     shot resumed
@@ -348,11 +355,11 @@ xdotool keydown Return
 sleep 0.2
 xdotool keyup Return w q
 
-for _ in $(seq 50); do
+for _ in $(seq $((300 * scale_time))); do
     alive || break
     sleep 0.1
 done
-alive && fail "the game still runs 5 s after the quit combination"
+alive && fail "the game still runs 30 s after the quit combination"
 status=0
 wait "$game_pid" || status=$?
 game_pid=""
