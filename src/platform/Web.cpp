@@ -1,8 +1,9 @@
 // A browser standing in for the handheld: the keyboard, the page's touch
 // controls, taps on the screen and a pad feed the handheld's button numbers,
-// the main loop hands the browser its turn whenever it waits, a frame reaches
-// the page only when it changed, pictures get their transparent colour baked
-// in, and the end of the game hands back to the page instead of a launcher.
+// the main loop hands the browser its turn whenever it waits, the menu's frame
+// reaches the page only when it changed, pictures get their transparent colour
+// baked in, and the end of the game hands back to the page instead of a
+// launcher.
 #include "gfx/Grid.h"
 #include "gfx/Menu.h"
 #include "platform/Keyboard.h"
@@ -56,31 +57,13 @@ EM_JS(void, WebNotePlaying, (bool playing), {
         Module.onPlaying(!!playing);
 });
 
-// The browser's SDL draws straight onto its canvas. Where the page gives it
-// one of its own and shows another (Module.display), a frame is copied there
-// only when it differs from the last one shown; in the menu and in pause most
-// frames are the same, and a canvas left alone costs the browser nothing.
-// During play nearly every frame differs, so it is copied unread.
-EM_JS(void, WebPresent, (bool still), {
+// Copies the frame the game drew on its own canvas onto the page's one
+// (Module.display), where the page gives it a canvas of its own.
+EM_JS(void, WebPresent, (), {
     var display = Module.display;
     if (!display)
         return;
     var source = Module.canvas;
-    if (still) {
-        var image = source.getContext("2d").getImageData(0, 0, source.width, source.height);
-        var pixels = new Uint32Array(image.data.buffer);
-        var last = Module.shownFrame;
-        if (last && last.length == pixels.length) {
-            var same = true;
-            for (var i = 0; i < pixels.length && same; ++i)
-                same = pixels[i] == last[i];
-            if (same)
-                return;
-        }
-        Module.shownFrame = pixels;
-    } else {
-        Module.shownFrame = null;
-    }
     if (display.width != source.width || display.height != source.height) {
         display.width = source.width;
         display.height = source.height;
@@ -370,9 +353,25 @@ void PlatformReturnToLauncher()
 namespace
 {
 
-void Present(bool still)
+// The highlighted entry of the menu as last shown, or -1 when the last frame
+// shown was not the menu.
+int shownEntry = -1;
+
+// The browser's SDL draws straight onto its canvas, and a canvas left alone
+// costs the browser nothing. The menu's frame shows nothing but its entries
+// with one highlighted, so it reaches the page only when that changed. In
+// play and in pause every frame is shown: the cursor and the beetle's legs
+// move on every frame, paused or not.
+void Present()
 {
-    WebPresent(still);
+    if (screen.menu) {
+        if (shownEntry == screen.entry)
+            return;
+        shownEntry = screen.entry;
+    } else {
+        shownEntry = -1;
+    }
+    WebPresent();
 }
 
 } // namespace
@@ -384,7 +383,7 @@ extern "C" int __real_SDL_Flip(SDL_Surface* screen);
 extern "C" int __wrap_SDL_Flip(SDL_Surface* surface)
 {
     const int result = __real_SDL_Flip(surface);
-    Present(screen.menu || screen.paused);
+    Present();
     if (emscripten_get_now() - lastYield >= 16)
         Yield();
     return result;

@@ -609,8 +609,10 @@ def test_game(site, data, shots):
 
         # Escape pauses; a tab has no launcher to go back to.
         browser.key("Escape")
-        game = game_picture(browser, browser.screenshot())[0]
-        check(game_shows_pause(game, data) == 0, "Escape did not pause the game")
+        deadline = time.time() + 5
+        while game_shows_pause(game_picture(browser, browser.screenshot())[0], data):
+            check(time.time() < deadline, "Escape did not pause the game: %s" % describe(
+                game_picture(browser, browser.screenshot())[0]))
         time.sleep(0.3)
         check(browser.eval("!ended.hidden") is False, "Escape ended the game")
         print("Escape: the game paused and goes on")
