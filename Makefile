@@ -79,15 +79,27 @@ web: export NODE_PATH = /usr/share/nodejs
 web:
 	sh scripts/install-deps.sh web
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(WEB_BUILD) -j2 --target crawlway
+	cmake --build $(WEB_BUILD) -j2 --target crawlway_site
 
-# The page in a headless Chromium, judged from screenshots, and a recorded
-# replay played through the browser version.
+# The page in a headless Chromium, judged from screenshots, with a keyboard
+# and with a phone's and a tablet's touch screen, the page again installed
+# and reloaded offline, and a recorded replay played through the browser
+# version.
 test-web: export NODE_PATH = /usr/share/nodejs
 test-web: web
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
 	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
+	tests/web/run.py touch $(WEB_BUILD)/site data
+	tests/web/run.py offline $(WEB_BUILD)/site
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
+
+# The browser version's benchmark: time to ready on a slow line, the
+# renderer's share of a core in the menu, in play, in pause and hidden, and
+# the frame interval in play. It prints figures and judges nothing.
+.PHONY: web-speed
+web-speed: export NODE_PATH = /usr/share/nodejs
+web-speed: web
+	tests/web/run.py speed $(WEB_BUILD)/site
 
 # The suite of the desktop build again, on classic SDL 1.2.15 (the SDL the
 # handheld ships) instead of sdl12-compat, through the loader path.

@@ -13,9 +13,10 @@ Module['onRuntimeInitialized'] = function () {
   });
 };
 
-// The browser's SDL starts a sound with the media element's play() and stops
-// it with pause(); a sound stopped before it began (the game closing its
-// audio as it ends) rejects play()'s promise, which is no fault.
+// Without Web Audio, the browser's SDL starts a sound with a media element's
+// play() and stops it with pause(); a sound stopped before it began (the
+// game closing its audio as it ends) rejects play()'s promise, which is no
+// fault.
 addEventListener('unhandledrejection', function (event) {
   if (event.reason && event.reason.name === 'AbortError') event.preventDefault();
 });

@@ -60,6 +60,8 @@ void CGame::Run()
             m_running = false;
             break;
         }
+        PlatformNoteScreen(m_menu->m_active, m_menu->m_selection, m_paused, m_cursor->m_col,
+                           m_cursor->m_row);
         // All queued events are handled before a frame is considered.
         SDL_Event event;
         if (SDL_PollEvent(&event)) {

@@ -4,14 +4,7 @@
 
 const char* const MenuTexts[MenuEntryCount] = {"Start Game", "View Highscore (coming soon)",
                                                "Exit"};
-
-namespace
-{
-
-// The top-left corner of each entry's text.
-const SDL_Rect Places[MenuEntryCount] = {{125, 100, 0, 0}, {115, 120, 0, 0}, {145, 140, 0, 0}};
-
-} // namespace
+const SDL_Rect MenuPlaces[MenuEntryCount] = {{125, 100, 0, 0}, {115, 120, 0, 0}, {145, 140, 0, 0}};
 
 CMenu::CMenu(TTF_Font* font) : m_font(font), m_selection(0), m_active(false)
 {
@@ -32,7 +25,7 @@ void CMenu::Draw(SDL_Surface* screen)
             TTF_RenderText_Solid(m_font, MenuTexts[i], i == m_selection ? red : black);
         if (!text)
             continue;
-        SDL_Rect destination = Places[i];
+        SDL_Rect destination = MenuPlaces[i];
         SDL_UpperBlit(text, nullptr, screen, &destination);
         SDL_FreeSurface(text);
     }

@@ -7,6 +7,8 @@
 // The entries' texts, in the order shown.
 const int MenuEntryCount = 3;
 extern const char* const MenuTexts[MenuEntryCount];
+// The top-left corner of each entry's text; the browser finds a tapped entry by it.
+extern const SDL_Rect MenuPlaces[MenuEntryCount];
 
 class CMenu : public CGfxObject
 {

@@ -397,6 +397,8 @@ void PlatformPresent(SDL_Surface* screen)
         SDL_Flip(screen);
 }
 
+void PlatformNoteScreen(bool, int, bool, int, int) {}
+
 void PlatformIdle()
 {
     // A millisecond at a time: a press is still seen within about a millisecond

@@ -33,6 +33,8 @@ int PlatformButtonForKey(SDLKey)
     return -1;
 }
 
+void PlatformNoteScreen(bool, int, bool, int, int) {}
+
 void PlatformIdle() {}
 
 SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)

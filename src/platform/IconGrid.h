@@ -31,11 +31,12 @@ struct IconColour {
     uint8_t r, g, b;
 };
 
-// Mostly the game's own sand and shell colours; entry 0 is the transparent one.
+// Mostly the game's own sand and shell colours; entry 0 is the transparent one,
+// 'G' the browser page's ground, which fills the maskable icons.
 const IconColour IconPalette[] = {
-    {'.', 0, 0, 0},      {'R', 200, 164, 104}, {'S', 224, 192, 128},
-    {'D', 168, 132, 80}, {'P', 156, 107, 58},  {'E', 122, 79, 40},
-    {'K', 16, 24, 56},   {'B', 40, 56, 120},   {'H', 136, 168, 232},
+    {'.', 0, 0, 0},       {'R', 200, 164, 104},    {'S', 224, 192, 128}, {'D', 168, 132, 80},
+    {'P', 156, 107, 58},  {'E', 122, 79, 40},      {'K', 16, 24, 56},    {'B', 40, 56, 120},
+    {'H', 136, 168, 232}, {'G', 0x2b, 0x2b, 0x22},
 };
 const int IconPaletteSize = sizeof IconPalette / sizeof IconPalette[0];
 

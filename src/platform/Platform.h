@@ -39,13 +39,15 @@ bool PlatformSilenceStandsIn();
 bool PlatformVideoDriverAccepted(const char* driver);
 
 // What PlatformTranslateEvent makes of the desktop's window losing the keyboard
-// focus or being minimised: the main loop pauses play as Start does. The
+// focus or being minimised, and of the browser's page being hidden, losing the
+// focus or getting Escape: the main loop pauses play as Start does. The
 // handheld never sends it.
 const Uint32 EventPause = SDL_USEREVENT + 2;
 
-// Rewrites an event in place into what the main loop understands: keys and
-// a game pad's buttons, hat and stick become the handheld's joystick button
-// events, Escape becomes SDL_QUIT, and the full-screen toggles are handled
+// Rewrites an event in place into what the main loop understands: keys, a
+// game pad's buttons, hat and stick, and in a browser taps and the page's
+// buttons, become the handheld's joystick button events; Escape becomes
+// SDL_QUIT (EventPause in a browser), and the full-screen toggles are handled
 // here and become SDL_NOEVENT, as does anything without a role. One event
 // that stands for several button events queues the rest with SDL_PushEvent.
 void PlatformTranslateEvent(SDL_Event* event);
@@ -79,6 +81,13 @@ void PlatformPresent(SDL_Surface* screen);
 
 // The handheld button a key stands for, or -1.
 int PlatformButtonForKey(SDLKey key);
+
+// Told by the main loop on every pass, before it looks at the events: what
+// the screen shows. The menu with its highlighted entry, or the playfield with
+// the cursor's cell and whether play is paused. The browser turns a tap on an
+// entry or a cell into the button presses that reach it, and keeps the screen
+// awake only during play; the desktop and the handheld need none of it.
+void PlatformNoteScreen(bool menu, int entry, bool paused, int col, int row);
 
 // Called by the main loop when no event is waiting and no frame is due: a
 // chance to give the processor away. The desktop sleeps a millisecond; the
