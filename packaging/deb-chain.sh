@@ -121,7 +121,6 @@ previous_build() {
         rm -rf "$previous"
         mv "$previous.new" "$previous"
     fi
-    (cd "$previous" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null)
     echo "previous build: $(basename "$(one "$previous/crawlway_*_amd64.deb")") of commit $(cut -c1-12 "$previous/commit")"
 }
 
@@ -133,13 +132,25 @@ step_piuparts() {
     previous_build "$dir"
     # The previous build is the archive's version: piuparts installs it with
     # apt, upgrades it to this build and purges, after the install-purge test.
+    # apt reads the repository as a user of its own, so it lies where all may
+    # read it.
+    local repo_dir
+    repo_dir=$(mktemp -d /tmp/crawlway-previous.XXXXXX)
+    chmod 755 "$repo_dir"
+    cp "$cache"/previous/crawlway_*_amd64.deb "$repo_dir/"
+    (cd "$repo_dir" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null)
+    local status=0
     nice piuparts --basetgz "$tarball" --distribution bookworm --mirror "$mirror main" \
-        --bindmount "$cache/previous" --extra-repo "deb [trusted=yes] file://$cache/previous ./" \
-        --fail-if-inadequate --logfile "$dir/piuparts.log" "$deb" >/dev/null 2>&1 || {
+        --bindmount "$repo_dir" --extra-repo "deb [trusted=yes] file://$repo_dir ./" \
+        --fail-if-inadequate --logfile "$dir/piuparts.log" "$deb" >/dev/null 2>&1 || status=$?
+    rm -rf "$repo_dir"
+    [ "$status" -eq 0 ] || {
         grep -E '^[0-9:]+m[0-9.]+s (ERROR|FAIL)' "$dir/piuparts.log" | head -30 >&2 || true
         fail "piuparts; its log: $dir/piuparts.log"
     }
-    grep -E 'PASS|upgrade' "$dir/piuparts.log" | grep -v DEBUG | tail -8
+    grep -q 'PASS: Installation, upgrade and purging tests' "$dir/piuparts.log" ||
+        fail "piuparts left out the upgrade: apt did not see the previous build"
+    grep -E 'INFO: PASS' "$dir/piuparts.log"
     rm -rf "$cache/previous.new"
     mkdir -p "$cache/previous.new"
     cp "$deb" "$cache/previous.new/"
