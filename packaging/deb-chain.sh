@@ -175,10 +175,17 @@ step_reproducible() {
         --variations "+all,-user_group,-fileordering" \
         --build-command 'DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck -us -uc -b' \
         "$source" '../*.*deb' >"$dir/reprotest.log" 2>&1 || {
-        cat "$dir/reprotest.log" >&2
-        fail "the two builds differ, or one failed; diffoscope's report is above and in $dir/reprotest"
+        tail -30 "$dir/reprotest.log" >&2
+        local report
+        for report in "$dir"/reprotest/*.diffoscope.out; do
+            [ -s "$report" ] || continue
+            echo "== diffoscope: $report" >&2
+            cat "$report" >&2
+        done
+        fail "the two builds differ, or one failed: $dir/reprotest.log"
     }
-    grep -E '^=+|reproducible|^[0-9a-f]{64} ' "$dir/reprotest.log" | tail -8
+    grep -E 'build "experiment|^Reproduction successful|^[0-9a-f]{64} ' "$dir/reprotest.log" |
+        sed 's/^INFO:reprotest://'
 }
 
 step=${1:-}
