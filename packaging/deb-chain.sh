@@ -67,7 +67,10 @@ sbuild_dsc() {
     subids
     local tarball
     tarball=$(root_tarball buildd bookworm)
-    (cd "$dir" && nice sbuild --chroot-mode=unshare --chroot="$tarball" --dist=bookworm \
+    # The root is Debian 12's; the upload goes where the changelog says.
+    local dist
+    dist=$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Distribution)
+    (cd "$dir" && nice sbuild --chroot-mode=unshare --chroot="$tarball" --dist="$dist" \
         --no-run-lintian --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade \
         --no-apt-distupgrade --jobs=2 "$@" "$(one "$dir/crawlway_*.dsc")") >"$dir/sbuild.log" 2>&1 || {
         tail -40 "$dir/sbuild.log" >&2
