@@ -189,6 +189,17 @@ step_reproducible() {
     }
     grep -E 'build "experiment|^Reproduction successful|^[0-9a-f]{64} ' "$dir/reprotest.log" |
         sed 's/^INFO:reprotest://'
+    # For information: the clean root's toolchain may be newer than this
+    # machine's, so a difference from sbuild's package is not a failure.
+    local deb
+    for deb in "$dir"/*.deb; do
+        [ -e "$deb" ] || continue
+        if cmp -s "$deb" "$dir/reprotest/control/$(basename "$deb")"; then
+            echo "$(basename "$deb") from sbuild's clean root is the same, byte for byte"
+        else
+            echo "$(basename "$deb") from sbuild's clean root differs (another toolchain?)"
+        fi
+    done
 }
 
 step=${1:-}
