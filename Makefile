@@ -224,7 +224,7 @@ reprotest:
 
 test-deb-full: sbuild
 	bash packaging/check-deb.sh build-deb
-	$(MAKE) autopkgtest
+	$(MAKE) autopkgtest AUTOPKGTEST_SUITES="$(AUTOPKGTEST_SUITES)"
 	$(MAKE) piuparts
 	$(MAKE) reprotest
 
