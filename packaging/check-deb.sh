@@ -19,6 +19,20 @@ echo "== lintian"
 lintian --info --display-info --fail-on error,warning "${changes[0]}" "${debs[0]}" ||
     fail "lintian found errors or warnings"
 
+echo "== SDL layer"
+# apt takes the first alternative it can install: one that classic SDL
+# (libsdl1.2debian 1.2.15+dfsg2-8 on Debian 12) satisfies would bring it in.
+# The bare-root install itself: packaging/check-fresh-install.sh.
+depends=$(dpkg-deb -f "${debs[0]}" Depends)
+while read -r group; do
+    case "$group" in *libsdl1.2debian*) ;; *) continue ;; esac
+    version=$(echo "$group" | sed -n 's/.*libsdl1\.2debian (>= \([^)]*\)).*/\1/p')
+    [ -n "$version" ] && dpkg --compare-versions "$version" gt 1.2.15+dfsg2-8 ||
+        fail "Depends lets classic SDL in: $group"
+done < <(echo "$depends" | tr ',' '\n')
+echo "$depends" | grep -q 'libsdl1\.2-compat-shim' || fail "Depends does not name sdl12-compat: $depends"
+echo "sdl12-compat only: $depends"
+
 echo "== install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${debs[0]}"
 trap 'apt-get purge -y crawlway >/dev/null 2>&1 || true' EXIT

@@ -16,15 +16,22 @@ fail() {
 sh "$source/scripts/handheld-package.sh" "$binary" "$work" >/dev/null
 folder="$work/crawlway-handheld"
 
-expected="Beetle.bmp Border1.bmp Border2.bmp Cursor.bmp Gameover.wav Gauge.bmp NewLevel.wav
-Pause.bmp Points.wav README.txt Rotate.wav Tiles.bmp Tunnel.wav arial.ttf arial.ttf.LICENSE
-crawlway crawlway.gpe"
+expected="Beetle.bmp Border1.bmp Border2.bmp Cursor.bmp Gameover.wav Gauge.bmp LICENSE
+NewLevel.wav Pause.bmp Points.wav README.txt Rotate.wav Tiles.bmp Tunnel.wav arial.ttf
+arial.ttf.LICENSE crawlway crawlway.gpe"
 expected=$(echo $expected | tr ' ' '\n' | LC_ALL=C sort)
 found=$(cd "$folder" && ls -A | LC_ALL=C sort)
 [ "$found" = "$expected" ] || fail "the folder holds: $(echo $found)"
 [ -x "$folder/crawlway.gpe" ] && [ -x "$folder/crawlway" ] || fail "not executable"
 cmp -s "$folder/crawlway" "$binary" || fail "the binary is not the one given"
 grep -q "| *A *|\|^ *A  " "$folder/README.txt" || fail "README.txt has no button table"
+# The licence texts: the game's and the font's, each named in README.txt.
+grep -q "^MIT License" "$folder/LICENSE" || fail "LICENSE is not the MIT licence"
+grep -q "SIL OPEN FONT LICENSE Version 1.1" "$folder/arial.ttf.LICENSE" ||
+    fail "arial.ttf.LICENSE does not hold the SIL Open Font License"
+for name in LICENSE arial.ttf.LICENSE; do
+    grep -q "($name)" "$folder/README.txt" || fail "README.txt does not name $name"
+done
 
 in_zip=$(cd "$work" && zip -sf crawlway-handheld.zip | sed -n 's|^ *crawlway-handheld/\(..*\)$|\1|p' |
     LC_ALL=C sort)

@@ -28,8 +28,9 @@ for set in "${@:-run}"; do
     test)
         # GoogleTest; a real X server, window manager, key presses and
         # screenshots for the end-to-end test; the desktop entry's validator and
-        # the manual page's checker; zip for the handheld's package.
-        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils man-db zip"
+        # the manual page's checker; zip for the handheld's package; reuse,
+        # which checks that every file has a licence.
+        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils man-db zip reuse"
         ;;
     deb)
         # The package's build dependencies, and the checkers of the package,

@@ -72,7 +72,7 @@ class HeldButtonsTest : public GameHarness
   protected:
     void TearDown() override
     {
-        for (SDLKey key : {SDLK_LEFT, SDLK_RIGHT})
+        for (SDLKey key : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_z})
             KeyHeld(key) = 0;
         GameHarness::TearDown();
     }
@@ -144,6 +144,49 @@ TEST_F(HeldButtonsTest, ALostReleaseDoesNotLeaveTheButtonHeld)
             EXPECT_EQ(game.m_buttons[i], 0) << "button " << i;
         EXPECT_EQ(game.m_cursor->m_col, col) << "one column left and one right, nothing more";
     }
+}
+
+// Up and then Z pressed during a lost level's pause, Z still held when it ends: the
+// menu comes up on "Start Game" and stays, and Z counts as held from then on without
+// having acted; the next press of Down moves the highlight.
+TEST_F(HeldButtonsTest, KeysPressedDuringTheLevelEndPauseOnlyCountAsHeld)
+{
+    StartPlay();
+    CGame& game = *m_game;
+    FillGrid(TileCross, 0);
+    At(4, 2) = harness::MakeCell(TileEmpty, 0);
+    PlaceBeetle(harness::CentreX(3), harness::CentreY(2), DirRight);
+    seams::onDelay = [](Uint32) {
+        EXPECT_TRUE(Key(SDLK_UP, true));
+        EXPECT_TRUE(Key(SDLK_UP, false));
+        EXPECT_TRUE(Key(SDLK_z, true));
+    };
+    game.m_nextFrame = 1000;
+    seams::StartClock(1017, 17);
+    int passesAfter = 0;
+    harness::RunLoop(
+        game,
+        [&](Uint32) {
+            if (seams::delays.empty())
+                return;
+            if (++passesAfter == 1) {
+                for (int i = 0; i < ButtonCount; ++i)
+                    EXPECT_EQ(game.m_buttons[i], i == ButtonA ? 1 : 0) << "button " << i;
+                EXPECT_TRUE(game.m_menu->m_active);
+                EXPECT_EQ(game.m_menu->m_selection, 0);
+                Key(SDLK_DOWN, true);
+                Key(SDLK_DOWN, false);
+            } else if (passesAfter == 3) {
+                harness::PushQuit();
+            }
+        },
+        200000);
+    seams::onDelay = nullptr;
+
+    EXPECT_EQ(seams::delays, std::vector<Uint32>{3000}) << "the level was lost";
+    EXPECT_EQ(passesAfter, 3) << "the game went on after the pause";
+    EXPECT_TRUE(game.m_menu->m_active);
+    EXPECT_EQ(game.m_menu->m_selection, 1) << "Down moved the highlight, with Z held";
 }
 #endif
 

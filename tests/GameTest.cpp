@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,6 +286,53 @@ TEST_F(DataDirTest, MissingPictureOrFontEndsStartUpCleanly)
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
     }
 }
+
+#ifndef CRAWLWAY_HANDHELD_BUILD
+// No display and no driver chosen, on either SDL layer: sdl12-compat falls back
+// to drawing into memory, classic SDL in a terminal to text art that takes the
+// terminal's screen until SDL quits. The real game stops with status 1, and its
+// one line comes after SDL has given the terminal back, where a player sees it.
+TEST_F(DataDirTest, NoDisplayTheLineComesAfterTheSdlLayerLetGo)
+{
+    // The driver SDL takes by itself here. One that can show the game (a
+    // console SDL can draw on) is a display after all.
+    char driver[32] = "";
+    {
+        ScopedEnv env({{"SDL_VIDEODRIVER", nullptr},
+                       {"DISPLAY", nullptr},
+                       {"WAYLAND_DISPLAY", nullptr},
+                       {"TERM", "xterm"}});
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            SDL_VideoDriverName(driver, sizeof driver);
+        SDL_Quit();
+    }
+    const std::set<std::string> showNothing = {"offscreen", "dummy", "caca", "aalib"};
+    if (!showNothing.count(driver))
+        GTEST_SKIP() << "SDL takes its \"" << driver << "\" video driver here";
+
+    FillWithDataBut("");
+    const fs::path output = m_dir / "output.txt";
+    const std::string command =
+        "cd '" + m_dir.string() +
+        "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY "
+        "TERM=xterm SDL_AUDIODRIVER=dummy timeout 60 " CRAWLWAY_GAME_EMULATOR
+        "'" CRAWLWAY_GAME_BINARY "' > '" +
+        output.string() + "' 2>&1 < /dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string text = ReadFile(output);
+    ASSERT_TRUE(WIFEXITED(raw)) << text;
+    ASSERT_EQ(WEXITSTATUS(raw), 1) << "on SDL's \"" << driver << "\" video driver: " << text;
+    const std::string start =
+        "Crawlway: cannot open a display: none found, and SDL's \"" + std::string(driver) + "\"";
+    const size_t line = text.find(start);
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_EQ(line, text.rfind("Crawlway:")) << text;
+    const size_t end = text.find('\n', line);
+    ASSERT_NE(end, std::string::npos) << text;
+    // After the line only main's own note, on standard output.
+    EXPECT_EQ(text.substr(end + 1), "Game->Init() failed.\n") << text;
+}
+#endif
 
 TEST_F(DataDirTest, MissingSoundStaysSilentAndTheGameGoesOn)
 {
@@ -701,6 +749,56 @@ TEST_F(MainLoopTest, LookingAwayPausesPlay)
     RunLoop(*m_game, nullptr, 100);
     EXPECT_FALSE(m_game->m_paused);
 }
+// On a desktop the main loop draws every frame, but only a changed picture is shown:
+// the still menu once, play (where the cursor's frame changes) every frame, and a
+// picture again after the window was exposed.
+TEST_F(MainLoopTest, OnlyChangedFramesAreShown)
+{
+    struct Phase {
+        const char* name;
+        bool menu;
+        std::function<void()> atPassFive;
+        long shown;
+    };
+    const std::vector<Phase> phases = {
+        {"menu, first frames", true, nullptr, 1},
+        {"menu, unchanged", true, nullptr, 0},
+        {"menu, window exposed", true,
+         [] {
+             SDL_Event event{};
+             event.type = SDL_VIDEOEXPOSE;
+             EXPECT_EQ(SDL_PushEvent(&event), 0);
+         },
+         1},
+        {"menu, highlight moved", true,
+         [] {
+             PushButton(SDL_JOYBUTTONDOWN, ButtonDown);
+             PushButton(SDL_JOYBUTTONUP, ButtonDown);
+         },
+         1},
+        {"play", false, nullptr, 10},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        seams::flips = 0;
+        seams::texts.clear();
+        m_game->m_running = true;
+        m_game->m_menu->m_active = phase.menu;
+        long passes = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32) {
+                ++passes;
+                if (passes == 5 && phase.atPassFive)
+                    phase.atPassFive();
+                if (passes == 10)
+                    PushQuit();
+            },
+            100);
+        EXPECT_EQ(seams::texts.size(), phase.menu ? 30u : 10u) << "ten frames drawn";
+        EXPECT_EQ(seams::flips, phase.shown);
+    }
+}
 #endif
 
 TEST_F(MainLoopTest, BeetleMovesOnlyInPlay)
@@ -773,6 +871,107 @@ TEST_F(MainLoopTest, FrameAfterALevelEndIsDueAtOnce)
     EXPECT_EQ(last,
               (std::vector<Uint32>{resumedAt - 3000, resumedAt, resumedAt + 17, resumedAt + 34}));
     EXPECT_TRUE(m_game->m_menu->m_active) << "the walk was lost";
+}
+
+// Presses made during a level end's pause, before the player has seen the menu or the
+// next level, are dropped; releases and a quit still count. Presses after the pause
+// act as ever.
+TEST_F(MainLoopTest, PressesDuringALevelEndsPauseAreDropped)
+{
+    struct Press {
+        Uint32 type;
+        Uint8 button;
+    };
+    struct Case {
+        const char* name;
+        bool won;
+        std::vector<Press> duringPause; // button events; SDL_QUIT for a quit
+        bool running, menu;
+        int selection; // in the menu, after Down pressed after the pause
+    };
+    const Press up = {SDL_JOYBUTTONDOWN, ButtonUp}, upOff = {SDL_JOYBUTTONUP, ButtonUp};
+    const Press a = {SDL_JOYBUTTONDOWN, ButtonA}, aOff = {SDL_JOYBUTTONUP, ButtonA};
+    const Press start = {SDL_JOYBUTTONDOWN, ButtonStart}, startOff = {SDL_JOYBUTTONUP, ButtonStart};
+    const Press left = {SDL_JOYBUTTONDOWN, ButtonLeft}, b = {SDL_JOYBUTTONDOWN, ButtonB};
+    const Press x = {SDL_JOYBUTTONDOWN, ButtonX}, rightOff = {SDL_JOYBUTTONUP, ButtonRight};
+    const std::vector<Case> cases = {
+        // Up then A would pick "Exit" from a menu not yet shown, and end the game.
+        {"lost, Up then A", false, {up, upOff, a, aOff}, true, true, 1},
+        // A alone would skip the menu into a new game.
+        {"lost, A held on", false, {a}, true, true, 1},
+        {"lost, Start", false, {start, startOff}, true, true, 1},
+        // Moving, turning, fast-forward and pause would act on the next level's grid.
+        {"won, play buttons", true, {left, b, x, start, startOff, rightOff}, true, false, 0},
+        {"lost, quit", false, {up, {SDL_QUIT, 0}}, false, true, 0},
+        {"won, quit", true, {{SDL_QUIT, 0}}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seams::Reset();
+        seams::StartClock(1017, 17);
+        m_game->m_running = true;
+        m_game->m_paused = false;
+        m_game->m_menu->m_active = false;
+        m_game->m_menu->m_selection = 0;
+        m_game->m_levelNumber = 1;
+        m_game->m_score = 0;
+        m_game->m_scoreNeeded = c.won ? 0 : 110;
+        m_game->m_level->m_exitRequired = false;
+        FillGrid(TileCross, 0);
+        At(4, 2) = harness::MakeCell(TileEmpty, 0);
+        PlaceBeetle(harness::CentreX(3), harness::CentreY(2), DirRight);
+        // Right is held into the pause.
+        memset(m_game->m_buttons, 0, ButtonCount);
+        m_game->m_buttons[ButtonRight] = 1;
+
+        static const std::vector<Press>* pushes;
+        pushes = &c.duringPause;
+        seams::onDelay = [](Uint32) {
+            for (const Press& press : *pushes)
+                EXPECT_TRUE(press.type == SDL_QUIT ? harness::PushQuit()
+                                                   : harness::PushButton(press.type, press.button));
+        };
+        const int col = m_game->m_cursor->m_col;
+        const int row = m_game->m_cursor->m_row;
+        long passesAfter = 0;
+        RunLoop(
+            *m_game,
+            [&](Uint32) {
+                if (seams::delays.empty())
+                    return;
+                ++passesAfter;
+                if (passesAfter == 1) {
+                    for (int i = 0; i < ButtonCount; ++i)
+                        EXPECT_EQ(m_game->m_buttons[i], 0)
+                            << "button " << i << " right after the pause";
+                } else if (passesAfter == 3) {
+                    // After the pause, a press acts again.
+                    harness::PushButton(SDL_JOYBUTTONDOWN, ButtonDown);
+                    harness::PushButton(SDL_JOYBUTTONUP, ButtonDown);
+                } else if (passesAfter == 5) {
+                    harness::PushQuit();
+                }
+            },
+            200000);
+        seams::onDelay = nullptr;
+
+        ASSERT_EQ(seams::delays, std::vector<Uint32>{3000});
+        EXPECT_EQ(m_game->m_running, false) << "the loop ends by the quit event either way";
+        EXPECT_EQ(passesAfter, c.running ? 5 : 0) << "a quit in the pause ends the loop at once";
+        EXPECT_EQ(m_game->m_menu->m_active, c.menu);
+        EXPECT_EQ(m_game->m_levelNumber, c.won ? 2u : 1u);
+        EXPECT_FALSE(m_game->m_paused);
+        EXPECT_FALSE(m_game->m_fast);
+        if (!c.running)
+            continue;
+        if (c.menu) {
+            EXPECT_EQ(m_game->m_menu->m_selection, c.selection);
+        } else {
+            EXPECT_EQ(m_game->m_cursor->m_col, col);
+            EXPECT_EQ(m_game->m_cursor->m_row, (row + 1) % GridRows) << "Down after the pause";
+            EXPECT_EQ(Plays(m_game->m_sndRotate), 0) << "no tile turned";
+        }
+    }
 }
 
 TEST_F(MainLoopTest, StatusLineShowsTheNumbers)

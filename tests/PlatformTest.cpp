@@ -1,13 +1,16 @@
 // The desktop's stand-ins for the handheld: keys and game pads become its
-// button numbers, the display switches between full screen and a window, and
+// button numbers, the display switches between full screen and a window and
+// shows only the frames that changed, the window bears the game's name, and
 // the main loop's idle passes sleep.
 #include "platform/Platform.h"
 #include "Patience.h"
+#include "GameHarness.h"
 #include "Sdl2.h"
 #include "Seams.h"
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -173,6 +176,39 @@ TEST(PlatformPrepare, SetsScalingWindowAndPadOrderUnlessThePlayerDid)
         unsetenv(name);
 }
 
+// SDL left to itself without a display falls back to drivers nobody can play
+// on: memory (sdl12-compat's offscreen, dummy) or text art in the terminal
+// (classic SDL's caca and aalib). Any driver the player names is taken.
+TEST(PlatformDisplay, RefusesTheFallbackDriversThePlayerDidNotChoose)
+{
+    const struct {
+        const char* chosen; // SDL_VIDEODRIVER, null when unset
+        const char* driver; // what SDL_VideoDriverName reports
+        bool accepted;
+    } cases[] = {
+        {nullptr, "x11", true},     {nullptr, "wayland", true},       {nullptr, "KMSDRM", true},
+        {nullptr, "fbcon", true},   {nullptr, "directfb", true},      {nullptr, "offscreen", false},
+        {nullptr, "dummy", false},  {nullptr, "caca", false},         {nullptr, "aalib", false},
+        {"", "caca", false},        {"", "offscreen", false},         {"caca", "caca", true},
+        {"aalib", "aalib", true},   {"dummy", "dummy", true},         {"fbcon", "fbcon", true},
+        {"kmsdrm", "KMSDRM", true}, {"offscreen", "offscreen", true},
+    };
+    const char* before = getenv("SDL_VIDEODRIVER");
+    const std::string saved = before ? before : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen ? c.chosen : "(unset)") + " -> " + c.driver);
+        if (c.chosen)
+            setenv("SDL_VIDEODRIVER", c.chosen, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        EXPECT_EQ(PlatformVideoDriverAccepted(c.driver), c.accepted);
+    }
+    if (before)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST(PlatformDisplay, FullScreenTogglesKeepTheGamesSurface)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -204,6 +240,74 @@ TEST(PlatformDisplay, FullScreenTogglesKeepTheGamesSurface)
         EXPECT_NE(screen->pixels, nullptr);
     }
     SDL_Quit();
+}
+
+// A frame is shown only when its picture differs from the last one shown, and
+// again, whatever it holds, once the window was exposed, resized or switched to
+// or from full screen.
+TEST(PlatformDisplay, ShowsAFrameOnlyWhenItChangedOrWasLost)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    PlatformPrepareWindow();
+    SDL_Surface* screen =
+        SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+
+    auto paint = [screen](Uint8 r, Uint8 g, Uint8 b, SDL_Rect area) {
+        SDL_FillRect(screen, area.w ? &area : nullptr, SDL_MapRGB(screen->format, r, g, b));
+    };
+    auto translate = [](SDL_Event event) {
+        PlatformTranslateEvent(&event);
+        EXPECT_EQ(event.type, SDL_NOEVENT) << "the main loop has nothing to do with it";
+    };
+    SDL_Event expose, resize;
+    memset(&expose, 0, sizeof expose);
+    expose.type = SDL_VIDEOEXPOSE;
+    memset(&resize, 0, sizeof resize);
+    resize.resize.type = SDL_VIDEORESIZE;
+    resize.resize.w = 1280;
+    resize.resize.h = 720;
+    const SDL_Rect all = {0, 0, 0, 0}, last = {319, 239, 1, 1}, first = {0, 0, 1, 1};
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool shown;
+    } steps[] = {
+        {"the window's first frame", [&] { paint(255, 255, 192, all); }, true},
+        {"the same frame", [] {}, false},
+        {"the same picture drawn anew", [&] { paint(255, 255, 192, all); }, false},
+        {"its last pixel changed", [&] { paint(0, 0, 0, last); }, true},
+        {"its first pixel changed", [&] { paint(0, 0, 0, first); }, true},
+        {"unchanged", [] {}, false},
+        {"back to the first picture", [&] { paint(255, 255, 192, all); }, true},
+        {"exposed", [&] { translate(expose); }, true},
+        {"unchanged after the expose", [] {}, false},
+        {"resized", [&] { translate(resize); }, true},
+        {"to a window", [&] { translate(KeyEvent(SDL_KEYDOWN, SDLK_F11)); }, true},
+        {"back to full screen", [&] { translate(KeyEvent(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT)); },
+         true},
+        {"unchanged at the end", [] {}, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const long before = seams::flips;
+        PlatformPresent(screen);
+        EXPECT_EQ(seams::flips - before, step.shown ? 1 : 0);
+    }
+    SDL_Quit();
+}
+
+// The window's caption names the game, for the taskbar and the window switcher.
+TEST_F(GameHarness, WindowIsCaptionedWithTheGamesName)
+{
+    char* title = nullptr;
+    char* iconTitle = nullptr;
+    SDL_WM_GetCaption(&title, &iconTitle);
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title, "Crawlway");
+    ASSERT_NE(iconTitle, nullptr);
+    EXPECT_STREQ(iconTitle, "Crawlway");
 }
 
 // The window losing the keyboard or being minimised becomes a pause request; the

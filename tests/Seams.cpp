@@ -10,6 +10,7 @@ Uint32 __real_SDL_GetTicks();
 int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks);
 SDL_Surface* __real_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
 int __real_TTF_Init();
+int __real_SDL_Flip(SDL_Surface* screen);
 // PlatformIdle() under its C++ linkage name.
 void __real__Z12PlatformIdlev();
 }
@@ -31,6 +32,7 @@ Uint32 clockStep = 0;
 std::vector<Uint32> delays;
 std::vector<Mix_Chunk*> played;
 std::vector<std::string> texts;
+long flips = 0;
 void (*onTicks)(Uint32) = nullptr;
 void (*onDelay)(Uint32) = nullptr;
 void (*onTtfInit)() = nullptr;
@@ -72,6 +74,7 @@ void Reset()
     delays.clear();
     played.clear();
     texts.clear();
+    flips = 0;
     onTicks = nullptr;
     onDelay = nullptr;
     onTtfInit = nullptr;
@@ -132,6 +135,12 @@ int __wrap_TTF_Init()
     if (seams::onTtfInit)
         seams::onTtfInit();
     return __real_TTF_Init();
+}
+
+int __wrap_SDL_Flip(SDL_Surface* screen)
+{
+    ++seams::flips;
+    return __real_SDL_Flip(screen);
 }
 
 void __wrap__Z12PlatformIdlev()

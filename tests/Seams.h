@@ -1,6 +1,7 @@
 // Link-time seams of the test binary (-Wl,--wrap=...): the game's calls of
 // rand, SDL_Delay, SDL_GetTicks, Mix_PlayChannelTimed, TTF_RenderText_Solid,
-// TTF_Init and PlatformIdle come here first. Everything is reset before each test.
+// TTF_Init, SDL_Flip and PlatformIdle come here first. Everything is reset
+// before each test.
 #pragma once
 
 #include <SDL.h>
@@ -25,6 +26,8 @@ extern std::vector<Uint32> delays;
 extern std::vector<Mix_Chunk*> played;
 // Every text passed to TTF_RenderText_Solid, in order.
 extern std::vector<std::string> texts;
+// Frames shown: calls of SDL_Flip.
+extern long flips;
 
 // A virtual clock: once started, SDL_GetTicks returns `start` and then
 // advances by `step` milliseconds on every call.

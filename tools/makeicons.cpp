@@ -1,7 +1,9 @@
-// makeicons: draws Crawlway's application icon from one 16 x 16 pixel grid, as
-// an SVG, as PNGs whose sizes are whole multiples of the grid, so every size
+// makeicons: draws Crawlway's application icon from its 16 x 16 pixel grid
+// (src/platform/IconGrid.h, which the desktop's window icon is drawn from too),
+// as an SVG, as PNGs whose sizes are whole multiples of the grid, so every size
 // is pixel-crisp, and as maskable PNGs for the browser version's manifest.
 // Run as `makeicons <outdir>`.
+#include "platform/IconGrid.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,54 +15,10 @@
 namespace
 {
 
-const int GridSize = 16;
-
-// The beetle crawling up a sandy path tile; '.' is transparent.
-const char* const Grid[GridSize] = {
-    ".RRRRRRRRRRRRRR.", //
-    "RSSSSEPPPPESSSSR", //
-    "RSSSSEKPPKESSDSR", // feelers
-    "RSDSSEPKKPESSSSR", // head
-    "RSSSSEKKKKESSSSR", //
-    "RSSKKBBBBBBKKSSR", // front legs
-    "RSSSSBHBBBBSSSSR", //
-    "RSSSSBHBBBBSSSSR", //
-    "RSKKKBHBBBBKKKSR", // middle legs
-    "RSSSSBHBBBBSSSSR", //
-    "RSSSSBBBBBBSSSSR", //
-    "RSSKKEBBBBEKKSSR", // back legs
-    "RSSSSEPBBPESSSSR", //
-    "RSDSSEPPPPESSSSR", //
-    "RSSSSEPPPPESSDSR", //
-    ".RRRRRRRRRRRRRR.", //
-};
-
-struct Colour {
-    char key;
-    uint8_t r, g, b;
-};
-
-// Mostly the game's own sand and shell colours; index 0 is the transparent
-// one, 'G' the browser page's ground, which fills the maskable icons.
-const Colour Palette[] = {
-    {'.', 0, 0, 0},       {'R', 200, 164, 104},    {'S', 224, 192, 128}, {'D', 168, 132, 80},
-    {'P', 156, 107, 58},  {'E', 122, 79, 40},      {'K', 16, 24, 56},    {'B', 40, 56, 120},
-    {'H', 136, 168, 232}, {'G', 0x2b, 0x2b, 0x22},
-};
-const int PaletteSize = sizeof Palette / sizeof Palette[0];
-
 const int PngSizes[] = {16, 32, 48, 64, 128, 256, 192, 512};
 // A launcher may cut a maskable icon to any shape that holds the centred
 // circle of 40 % of its size; the grid is drawn whole inside that circle.
 const int MaskableSizes[] = {192, 512};
-
-int PaletteIndex(char key)
-{
-    for (int i = 0; i < PaletteSize; ++i)
-        if (Palette[i].key == key)
-            return i;
-    return -1;
-}
 
 uint32_t Crc32(const std::vector<uint8_t>& bytes, size_t from)
 {
@@ -186,11 +144,11 @@ std::vector<uint8_t> Zlib(const std::vector<uint8_t>& raw, size_t stride)
 // cell `scale` pixels wide, the grid centred; `outside` around it.
 char KeyAt(int x, int y, int size, int scale, char outside)
 {
-    const int offset = (size - GridSize * scale) / 2;
+    const int offset = (size - IconGridSize * scale) / 2;
     const int gx = x - offset, gy = y - offset;
-    if (gx < 0 || gy < 0 || gx >= GridSize * scale || gy >= GridSize * scale)
+    if (gx < 0 || gy < 0 || gx >= IconGridSize * scale || gy >= IconGridSize * scale)
         return outside;
-    const char key = Grid[gy / scale][gx / scale];
+    const char key = IconGrid[gy / scale][gx / scale];
     return key == '.' ? outside : key;
 }
 
@@ -198,17 +156,17 @@ char KeyAt(int x, int y, int size, int scale, char outside)
 // of radius 0.4 * size around the centre.
 int MaskableScale(int size)
 {
-    for (int scale = size / GridSize; scale > 1; --scale) {
-        const double offset = (size - GridSize * scale) / 2;
+    for (int scale = size / IconGridSize; scale > 1; --scale) {
+        const double offset = (size - IconGridSize * scale) / 2;
         bool inside = true;
-        for (int y = 0; y <= GridSize; ++y)
-            for (int x = 0; x <= GridSize; ++x) {
+        for (int y = 0; y <= IconGridSize; ++y)
+            for (int x = 0; x <= IconGridSize; ++x) {
                 // A corner of a drawn cell: one of the four cells meeting there.
                 bool drawn = false;
                 for (int cy = y - 1; cy <= y; ++cy)
                     for (int cx = x - 1; cx <= x; ++cx)
-                        drawn = drawn || (cx >= 0 && cy >= 0 && cx < GridSize && cy < GridSize &&
-                                          Grid[cy][cx] != '.');
+                        drawn = drawn || (cx >= 0 && cy >= 0 && cx < IconGridSize &&
+                                          cy < IconGridSize && IconGrid[cy][cx] != '.');
                 const double dx = offset + x * scale - size / 2.0;
                 const double dy = offset + y * scale - size / 2.0;
                 if (drawn && dx * dx + dy * dy > 0.16 * size * size)
@@ -225,7 +183,7 @@ int MaskableScale(int size)
 // on the page's ground.
 std::vector<uint8_t> Png(int size, bool maskable)
 {
-    const int scale = maskable ? MaskableScale(size) : size / GridSize;
+    const int scale = maskable ? MaskableScale(size) : size / IconGridSize;
     const char outside = maskable ? 'G' : '.';
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> header;
@@ -235,7 +193,7 @@ std::vector<uint8_t> Png(int size, bool maskable)
     PutChunk(png, "IHDR", header);
 
     std::vector<uint8_t> colours, alpha;
-    for (const Colour& c : Palette) {
+    for (const IconColour& c : IconPalette) {
         colours.insert(colours.end(), {c.r, c.g, c.b});
         alpha.push_back(c.key == '.' ? 0 : 255);
     }
@@ -246,7 +204,7 @@ std::vector<uint8_t> Png(int size, bool maskable)
     for (int y = 0; y < size; ++y) {
         raw.push_back(0); // filter: none
         for (int x = 0; x < size; ++x)
-            raw.push_back(uint8_t(PaletteIndex(KeyAt(x, y, size, scale, outside))));
+            raw.push_back(uint8_t(IconPaletteIndex(KeyAt(x, y, size, scale, outside))));
     }
     PutChunk(png, "IDAT", Zlib(raw, size_t(size) + 1));
     PutChunk(png, "IEND", {});
@@ -262,14 +220,14 @@ std::string Svg()
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
                       "viewBox=\"0 0 16 16\" shape-rendering=\"crispEdges\">\n";
     char line[128];
-    for (int y = 0; y < GridSize; ++y) {
-        for (int x = 0; x < GridSize;) {
-            const char key = Grid[y][x];
+    for (int y = 0; y < IconGridSize; ++y) {
+        for (int x = 0; x < IconGridSize;) {
+            const char key = IconGrid[y][x];
             int end = x + 1;
-            while (end < GridSize && Grid[y][end] == key)
+            while (end < IconGridSize && IconGrid[y][end] == key)
                 ++end;
             if (key != '.') {
-                const Colour& c = Palette[PaletteIndex(key)];
+                const IconColour& c = IconPalette[IconPaletteIndex(key)];
                 std::snprintf(line, sizeof line,
                               "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" "
                               "fill=\"#%02x%02x%02x\"/>\n",
@@ -302,9 +260,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: makeicons OUTDIR\n");
         return 2;
     }
-    for (const char* row : Grid)
-        for (int x = 0; x < GridSize; ++x)
-            if (PaletteIndex(row[x]) < 0) {
+    for (const char* row : IconGrid)
+        for (int x = 0; x < IconGridSize; ++x)
+            if (IconPaletteIndex(row[x]) < 0) {
                 std::fprintf(stderr, "makeicons: no colour for '%c'\n", row[x]);
                 return 1;
             }

@@ -140,8 +140,13 @@ try {
                  "none found, and SDL's \"%s\" video driver would show nothing (set DISPLAY, "
                  "or choose a driver with SDL_VIDEODRIVER)",
                  driver);
-        return StepFailedQuit("open a display", reason);
+        // SDL shuts down first: classic SDL's text-art driver holds the
+        // terminal's other screen until then, and a line written there is
+        // gone when the terminal switches back.
+        SDL_Quit();
+        return StepFailed("open a display", reason);
     }
+    PlatformPrepareWindow();
     m_screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (!m_screen)
         return StepFailedQuit("set the display mode 320 x 240 x 16", SDL_GetError());

@@ -40,7 +40,7 @@ class CGame
     static void CatchQuitSignals();
     // One button press, after it has been entered in m_buttons.
     void HandleInput();
-    // Paints the menu or the playing screen and flips the display.
+    // Paints the menu or the playing screen and has the platform show it.
     void Draw();
     void RotateAtCursor(bool clockwise);
 

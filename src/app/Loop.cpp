@@ -48,6 +48,10 @@ void CGame::Run()
     // anew from the real buttons once the queue is empty, so that every
     // event that did arrive has been applied first.
     bool resync = false;
+    // Set after a level end's pause: the presses queued meanwhile were made
+    // without seeing what follows (the menu, or the next level), so they are
+    // dropped until the queue has been emptied; releases still count.
+    bool dropPresses = false;
     while (m_running) {
         if (quitSignal) {
             // Ends the loop the way SDL_QUIT does, so that the game shuts
@@ -67,7 +71,7 @@ void CGame::Run()
             switch (event.type) {
             case SDL_JOYBUTTONDOWN:
                 // Numbers beyond the array have no role: ignored.
-                if (event.jbutton.button < ButtonCount) {
+                if (event.jbutton.button < ButtonCount && !dropPresses) {
                     m_buttons[event.jbutton.button] = 1;
                     HandleInput();
                 }
@@ -95,6 +99,7 @@ void CGame::Run()
             PlatformReadButtons(m_joystick, m_buttons);
             resync = false;
         }
+        dropPresses = false;
 
         // Strictly later, compared by the signed difference so that it holds
         // across the tick count's wrap after 49.7 days; fast-forward drops the
@@ -105,9 +110,12 @@ void CGame::Run()
                 const uint32_t level = m_levelNumber;
                 Update();
                 // A level ended: the game stood still for its pause without
-                // reading events, and buttons may have been let go meanwhile.
-                if (m_levelNumber != level || m_menu->m_active)
+                // reading events, and buttons may have been pressed or let go
+                // meanwhile.
+                if (m_levelNumber != level || m_menu->m_active) {
+                    dropPresses = true;
                     resync = true;
+                }
             }
             Draw();
             // From the tick count read before Update, which may have blocked.
@@ -167,7 +175,7 @@ void CGame::Draw()
 
     if (m_menu->m_active) {
         m_menu->Draw(m_screen);
-        SDL_Flip(m_screen);
+        PlatformPresent(m_screen);
         return;
     }
 
@@ -187,5 +195,5 @@ void CGame::Draw()
 
     if (m_paused)
         m_pause->Draw(m_screen);
-    SDL_Flip(m_screen);
+    PlatformPresent(m_screen);
 }

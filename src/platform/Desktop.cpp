@@ -1,6 +1,8 @@
 // A desktop standing in for the handheld: the keyboard and a game pad feed
 // the handheld's button numbers, the 320 x 240 screen is scaled up with crisp
-// pixels, and the player can switch between full screen and a window.
+// pixels into a window with the game's name and icon, only frames that changed
+// are shown, and the player can switch between full screen and a window.
+#include "platform/IconGrid.h"
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include <SDL_mixer.h>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <vector>
 
 namespace
 {
@@ -74,6 +77,10 @@ const Uint32 DeferredRelease = SDL_USEREVENT + 1;
 // The flags the game opens its display with.
 const Uint32 DisplayFlags = SDL_HWSURFACE | SDL_DOUBLEBUF;
 
+// The screen's bytes as last shown; emptied when the window must be painted
+// anew, so that the next frame is shown whatever it holds.
+std::vector<Uint8> shown;
+
 bool IsFullScreenToggle(const SDL_keysym& key)
 {
     return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT));
@@ -103,6 +110,7 @@ void TranslateKey(SDL_Event* event)
     const SDL_keysym key = event->key.keysym;
     if (event->type == SDL_KEYDOWN && IsFullScreenToggle(key)) {
         ToggleFullScreen();
+        shown.clear();
         event->type = SDL_NOEVENT;
         return;
     }
@@ -262,12 +270,17 @@ bool PlatformSilenceStandsIn()
 
 bool PlatformVideoDriverAccepted(const char* driver)
 {
-    // Without a display SDL falls back to drivers that draw into memory, and
-    // the game would run where nobody sees it.
+    // Without a display SDL falls back to drivers that draw into memory, where
+    // the game would run unseen, or (classic SDL, in a terminal) to coloured
+    // text art, which runs until killed and cannot be played.
     const char* chosen = getenv("SDL_VIDEODRIVER");
     if (chosen && *chosen)
         return true;
-    return strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+    const char* const fallbacks[] = {"offscreen", "dummy", "caca", "aalib"};
+    for (const char* fallback : fallbacks)
+        if (strcmp(driver, fallback) == 0)
+            return false;
+    return true;
 }
 
 void PlatformTranslateEvent(SDL_Event* event)
@@ -292,6 +305,12 @@ void PlatformTranslateEvent(SDL_Event* event)
     case DeferredRelease:
         MakeButtonEvent(event, event->user.code, event->type == DeferredPress);
         break;
+    case SDL_VIDEOEXPOSE:
+    case SDL_VIDEORESIZE:
+        // The window's picture was lost or must be scaled anew.
+        shown.clear();
+        event->type = SDL_NOEVENT;
+        break;
     case SDL_ACTIVEEVENT:
         // Another window took the keyboard, or the window was minimised: the
         // player has looked away. Only the pointer leaving changes nothing,
@@ -300,6 +319,60 @@ void PlatformTranslateEvent(SDL_Event* event)
             event->type = EventPause;
         break;
     }
+}
+
+void PlatformPrepareWindow()
+{
+    // A new window shows its first frame, whatever was shown before.
+    shown.clear();
+    SDL_WM_SetCaption("Crawlway", "Crawlway");
+    // 32 x 32, each cell of the icon grid a 2 x 2 block, its transparent
+    // cells left out by the mask (a bit per pixel, rows of whole bytes).
+    const int scale = 2;
+    const int size = IconGridSize * scale;
+    SDL_Surface* icon =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, size, size, 32, 0xff0000, 0x00ff00, 0x0000ff, 0);
+    if (!icon)
+        return;
+    Uint8 mask[size * size / 8] = {};
+    SDL_LockSurface(icon);
+    for (int y = 0; y < size; ++y) {
+        Uint32* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(icon->pixels) + y * icon->pitch);
+        for (int x = 0; x < size; ++x) {
+            const int index = IconPaletteIndex(IconGrid[y / scale][x / scale]);
+            const IconColour& c = IconPalette[index < 0 ? 0 : index];
+            row[x] = SDL_MapRGB(icon->format, c.r, c.g, c.b);
+            if (index > 0)
+                mask[y * size / 8 + x / 8] |= 0x80 >> (x % 8);
+        }
+    }
+    SDL_UnlockSurface(icon);
+    // Transparent by colour key as well, for an SDL layer that reads the key
+    // rather than the mask.
+    SDL_SetColorKey(icon, SDL_SRCCOLORKEY,
+                    SDL_MapRGB(icon->format, IconPalette[0].r, IconPalette[0].g, IconPalette[0].b));
+    SDL_WM_SetIcon(icon, mask);
+    SDL_FreeSurface(icon);
+}
+
+void PlatformPresent(SDL_Surface* screen)
+{
+    // Comparing the 320 x 240 picture costs far less than the SDL layer's
+    // scaling of a shown frame to the window.
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) {
+        SDL_Flip(screen);
+        return;
+    }
+    const Uint8* pixels = static_cast<const Uint8*>(screen->pixels);
+    const size_t size = size_t(screen->pitch) * size_t(screen->h);
+    const bool same = shown.size() == size && memcmp(shown.data(), pixels, size) == 0;
+    if (!same)
+        shown.assign(pixels, pixels + size);
+    if (SDL_MUSTLOCK(screen))
+        SDL_UnlockSurface(screen);
+    if (!same)
+        SDL_Flip(screen);
 }
 
 void PlatformNoteScreen(bool, int, bool, int, int) {}
@@ -342,9 +415,10 @@ void PlatformDisplayOpened()
 {
     WatchDisplayConnection();
     // Moving the mouse over the window alone would fill the queue. The
-    // window keeps its activation events, and the pad its axes.
-    const Uint8 unused[] = {SDL_MOUSEMOTION,   SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
-                            SDL_JOYBALLMOTION, SDL_VIDEORESIZE,     SDL_SYSWMEVENT};
+    // window keeps its activation, expose and resize events, and the pad its
+    // axes.
+    const Uint8 unused[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                            SDL_JOYBALLMOTION, SDL_SYSWMEVENT};
     for (const Uint8 type : unused)
         SDL_EventState(type, SDL_IGNORE);
 }

@@ -21,6 +21,13 @@ bool PlatformVideoDriverAccepted(const char*)
 
 void PlatformTranslateEvent(SDL_Event*) {}
 
+void PlatformPrepareWindow() {}
+
+void PlatformPresent(SDL_Surface* screen)
+{
+    SDL_Flip(screen);
+}
+
 int PlatformButtonForKey(SDLKey)
 {
     return -1;

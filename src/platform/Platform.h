@@ -68,6 +68,17 @@ bool PlatformEventsMayHaveBeenDropped();
 // joystick 0, null on a desktop without a pad.
 void PlatformReadButtons(SDL_Joystick* joystick, Uint8* buttons);
 
+// Called after SDL_Init and before the display mode is set: a desktop gives
+// its window the game's caption and icon.
+void PlatformPrepareWindow();
+
+// Shows the frame just drawn on `screen`. A desktop shows only a picture that
+// differs from the last one shown, and any picture after its window was
+// exposed, resized or switched to or from full screen: there every frame
+// shown is scaled to the window, which costs far more than drawing it. The
+// handheld and the browser show every frame.
+void PlatformPresent(SDL_Surface* screen);
+
 // The handheld button a key stands for, or -1.
 int PlatformButtonForKey(SDLKey key);
 

@@ -300,6 +300,13 @@ void PlatformIdle()
     Yield();
 }
 
+void PlatformPrepareWindow() {}
+
+void PlatformPresent(SDL_Surface* screen)
+{
+    SDL_Flip(screen);
+}
+
 void PlatformDisplayOpened()
 {
     // Nothing to filter: the browser's SDL has no SDL_EventState, and its

@@ -233,6 +233,51 @@ focused() {
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
 within 10 focused || fail "the game's window did not get the keyboard focus"
+
+# The window bears the game's name and its icon, for the taskbar and the
+# window switcher.
+name=$(xprop -id "$window" WM_NAME 2>&1 || true)
+[ "$name" = 'WM_NAME(STRING) = "Crawlway"' ] || fail "the window's name: $name"
+if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
+    # Classic SDL gives the icon to the X server as a pixmap and its mask.
+    hints=$(xprop -id "$window" WM_HINTS 2>&1 || true)
+    case $hints in
+    *"bitmap id # to use for icon"*"bitmap id # of mask for icon"*) ;;
+    *) fail "the window has no icon with a mask: $hints" ;;
+    esac
+    echo "window: named \"Crawlway\", with an icon and its mask"
+else
+    # The icon as window managers read it, one line per pixel: rrggbb, or
+    # "none" where it is transparent; first its width and height.
+    window_icon() {
+        xprop -id "$window" -f _NET_WM_ICON 32x ' $0+\n' _NET_WM_ICON 2>/dev/null |
+            sed 's/^[^)]*) //' | tr ',' '\n' | {
+            read -r width && read -r height && echo "$((width)) x $((height))"
+            while read -r value; do
+                if [ $((value >> 24)) -eq 0 ]; then
+                    echo none
+                else
+                    printf '%06x\n' $((value & 0xffffff))
+                fi
+            done
+        }
+    }
+    # The same of the packaged 32 x 32 icon, drawn from the same grid.
+    packaged_icon() {
+        echo "32 x 32"
+        convert "$(dirname "$0")/../../packaging/icons/crawlway-32.png" -depth 8 rgba:- |
+            od -An -v -tx1 -w4 | while read -r r g b a; do
+            if [ "$a" = 00 ]; then echo none; else echo "$r$g$b"; fi
+        done
+    }
+    window_icon >"$work/icon-window.txt"
+    packaged_icon >"$work/icon-packaged.txt"
+    cmp -s "$work/icon-window.txt" "$work/icon-packaged.txt" ||
+        fail "the window's icon is not the packaged 32 x 32 icon: $(head -n 1 "$work/icon-window.txt")," \
+            "$(diff "$work/icon-window.txt" "$work/icon-packaged.txt" | grep -c '^<') lines differ"
+    echo "window: named \"Crawlway\", its icon the packaged 32 x 32 one pixel for pixel"
+fi
+
 geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | tr -d ' ')
 [ "$geometry" = "Geometry:${screen_w}x${screen_h}" ] ||
     fail "full screen expected ${screen_w}x${screen_h}, window has $geometry"
@@ -251,6 +296,24 @@ for toggle in F11 alt+Return; do
     full_screen_crisp menu
     echo "$toggle: to a window and back to full screen, the menu still shown"
 done
+
+# Another window over the still menu, then gone: the game's window is
+# exposed, and shows the menu again although its picture has not changed.
+display -title over-the-menu -geometry 200x200 xc:blue >"$work/over.log" 2>&1 &
+other_pid=$!
+menu_covered() {
+    kill -0 "$other_pid" 2>/dev/null || fail "the other window did not open: $(cat "$work/over.log")"
+    shot covered
+    [ "$(count covered 320x240+0+0 white)" -lt 60000 ]
+}
+within 10 menu_covered || fail "another window did not cover the menu: $(describe covered)"
+kill "$other_pid"
+wait "$other_pid" 2>/dev/null || true
+other_pid=""
+within 10 menu_shown || fail "the menu was not shown again once the window over it closed:" \
+    "$(describe menu)"
+within 10 focused || fail "the game's window did not get the keyboard focus back"
+echo "exposed: another window over the menu, then gone, and the menu is shown again"
 
 # --- play and pause -------------------------------------------------------
 

@@ -447,6 +447,19 @@ def test_game(site, data, shots):
     try:
         # A pad the browser reports with the standard mapping, set by the test.
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=STUB_PAD)
+        # The licence texts, the game's and the font's, beside the page and
+        # linked from it.
+        browser.call("Page.navigate", url=url)
+        browser.wait("typeof play !== 'undefined'", 60, "the page did not load")
+        links = browser.eval("[...document.querySelectorAll('a')].map(a => a.href)")
+        for name, text in (("LICENSE", "MIT License"),
+                           ("arial.ttf.LICENSE", "SIL OPEN FONT LICENSE Version 1.1")):
+            address = "http://127.0.0.1:%d/%s" % (server.server_port, name)
+            check(address in links, "the page does not link %s: %s" % (name, links))
+            with urllib.request.urlopen(address) as answer:
+                check(text in answer.read().decode("utf-8"), "%s lacks %r" % (name, text))
+        print("licences: the page links LICENSE (MIT) and arial.ttf.LICENSE (SIL OFL 1.1)")
+
         # The menu, and its Exit.
         shot, game, scale, box = start_game(browser, url)
         fits = browser.eval("[innerWidth, innerHeight - keys.offsetHeight]")
@@ -891,19 +904,28 @@ def touch_device(site, data, name, width, height, ratio, scales):
         # page shows again, until Start.
         browser.wait("wakeLog.slice(-1)[0] === 'request screen'", 5,
                      "%s: no screen wake lock during play" % name)
+        # A finger on a button when the page goes: the button lets go.
+        page.sent()
+        page.press(DOWN)
         tab = browser.call("Target.createTarget", url="about:blank")["targetId"]
         browser.wait("document.hidden && wakeLog.slice(-1)[0] === 'release'", 5,
                      "%s: the page was not hidden, or kept its wake lock" % name)
+        sent = page.sent()
+        check(sent == [(0, DOWN), (1, DOWN)] and
+              browser.eval("document.querySelectorAll('.held').length") == 0,
+              "%s: hiding the page did not let go of a held button: %s" % (name, sent))
         browser.call("Target.closeTarget", targetId=tab)
         browser.wait("!document.hidden", 5, "%s: the page did not show again" % name)
         drawn = browser.eval("window.drawn")
         browser.wait("window.drawn > %d" % (drawn + 2), 10, "no frame after the page showed")
         game = page.game()
         check(game_shows_pause(game, data) == 0, "%s: the hidden page did not pause" % name)
+        page.touch("touchEnd")
         page.tap_control(START)
         browser.wait("wakeLog.slice(-1)[0] === 'request screen'", 5,
                      "%s: no wake lock after the pause" % name)
-        print("%s: a hidden page paused the game and let go of the wake lock" % name)
+        print("%s: a hidden page paused the game, let go of the wake lock and of a held"
+              " button" % name)
 
         # Start pauses and resumes; the wake lock follows.
         page.tap_control(START)
