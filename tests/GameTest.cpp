@@ -290,8 +290,9 @@ TEST_F(DataDirTest, MissingPictureOrFontEndsStartUpCleanly)
 #ifndef CRAWLWAY_HANDHELD_BUILD
 // No display and no driver chosen, on either SDL layer: sdl12-compat falls back
 // to drawing into memory, classic SDL in a terminal to text art that takes the
-// terminal's screen until SDL quits. The real game stops with status 1, and its
-// one line comes after SDL has given the terminal back, where a player sees it.
+// terminal's screen until SDL quits. The real game stops with status 1, its one
+// line alone on standard error (no word from the Wayland library's probe), and
+// after SDL has given the terminal back, where a player sees it.
 TEST_F(DataDirTest, NoDisplayTheLineComesAfterTheSdlLayerLetGo)
 {
     // The driver SDL takes by itself here. One that can show the game (a
@@ -301,6 +302,7 @@ TEST_F(DataDirTest, NoDisplayTheLineComesAfterTheSdlLayerLetGo)
         ScopedEnv env({{"SDL_VIDEODRIVER", nullptr},
                        {"DISPLAY", nullptr},
                        {"WAYLAND_DISPLAY", nullptr},
+                       {"XDG_RUNTIME_DIR", nullptr},
                        {"TERM", "xterm"}});
         if (SDL_Init(SDL_INIT_VIDEO) == 0)
             SDL_VideoDriverName(driver, sizeof driver);
@@ -311,25 +313,39 @@ TEST_F(DataDirTest, NoDisplayTheLineComesAfterTheSdlLayerLetGo)
         GTEST_SKIP() << "SDL takes its \"" << driver << "\" video driver here";
 
     FillWithDataBut("");
-    const fs::path output = m_dir / "output.txt";
-    const std::string command =
-        "cd '" + m_dir.string() +
-        "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY "
-        "TERM=xterm SDL_AUDIODRIVER=dummy timeout 60 " CRAWLWAY_GAME_EMULATOR
-        "'" CRAWLWAY_GAME_BINARY "' > '" +
-        output.string() + "' 2>&1 < /dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string text = ReadFile(output);
-    ASSERT_TRUE(WIFEXITED(raw)) << text;
-    ASSERT_EQ(WEXITSTATUS(raw), 1) << "on SDL's \"" << driver << "\" video driver: " << text;
+    // Run in a root's surroundings, where neither a display nor Wayland's
+    // runtime directory is set.
+    const auto run = [&](const std::string& redirect) {
+        const std::string command =
+            "cd '" + m_dir.string() +
+            "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "
+            "TERM=xterm SDL_AUDIODRIVER=dummy timeout 60 " CRAWLWAY_GAME_EMULATOR
+            "'" CRAWLWAY_GAME_BINARY "' " +
+            redirect + " < /dev/null";
+        return std::system(command.c_str());
+    };
     const std::string start =
         "Crawlway: cannot open a display: none found, and SDL's \"" + std::string(driver) + "\"";
+
+    // Standard error holds the game's line and nothing else.
+    const fs::path out = m_dir / "stdout.txt", err = m_dir / "stderr.txt";
+    int raw = run("> '" + out.string() + "' 2> '" + err.string() + "'");
+    std::string text = ReadFile(err);
+    ASSERT_TRUE(WIFEXITED(raw)) << text;
+    ASSERT_EQ(WEXITSTATUS(raw), 1) << "on SDL's \"" << driver << "\" video driver: " << text;
+    EXPECT_EQ(text.substr(0, start.size()), start) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
+
+    // Both streams in one: after the line only main's own note, on standard
+    // output, and nothing of the terminal's.
+    const fs::path both = m_dir / "output.txt";
+    raw = run("> '" + both.string() + "' 2>&1");
+    text = ReadFile(both);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << text;
     const size_t line = text.find(start);
     ASSERT_NE(line, std::string::npos) << text;
-    EXPECT_EQ(line, text.rfind("Crawlway:")) << text;
     const size_t end = text.find('\n', line);
     ASSERT_NE(end, std::string::npos) << text;
-    // After the line only main's own note, on standard output.
     EXPECT_EQ(text.substr(end + 1), "Game->Init() failed.\n") << text;
 }
 #endif

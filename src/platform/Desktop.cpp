@@ -6,6 +6,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include <SDL_mixer.h>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +239,26 @@ void SilenceSoundLibrary()
         set(QuietSoundLibrary);
 }
 
+// Without XDG_RUNTIME_DIR (root after su, a bare console) SDL's probe for a
+// Wayland display cannot connect, and the Wayland library says so in a line
+// of its own before the game's. It logs nothing else a player needs, and the
+// setting lives in the library, which SDL opens later.
+extern "C" void QuietWaylandLibrary(const char*, va_list) {}
+
+void SilenceWaylandProbe()
+{
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if ((runtime && *runtime) || getenv("WAYLAND_SOCKET"))
+        return;
+    void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!wayland)
+        return;
+    using Handler = void (*)(const char*, va_list);
+    using SetHandler = void (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(wayland, "wl_log_set_handler_client")))
+        set(QuietWaylandLibrary);
+}
+
 bool PadOpen()
 {
     return SDL_NumJoysticks() > 0 && SDL_JoystickOpened(0);
@@ -254,6 +275,7 @@ void PlatformPrepare()
     setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
     setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
     SilenceSoundLibrary();
+    SilenceWaylandProbe();
 }
 
 bool PlatformKeyboardStandsIn()
