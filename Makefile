@@ -7,7 +7,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 # The package set the build installs first: the tests' when tests are asked for.
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install deb test-deb clean format \
+.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
 	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget test-under-load
 
 run: build
@@ -175,18 +175,58 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The Debian package, built from a copy of the tree in build-deb/ so the
-# source tree is left as it was; the .deb and .changes land in build-deb/.
-deb:
+# The Debian source package (3.0 native) of the files git tracks, as they
+# are in the working tree: build-deb/crawlway_VERSION.dsc and its tarball.
+# `make deb` builds the binary package from that same tree on this machine;
+# the .deb and .changes (source and binary) land in build-deb/ too.
+define deb_tree
 	sh scripts/install-deps.sh deb
 	rm -rf build-deb
 	mkdir -p build-deb/crawlway
-	tar -c --exclude=./.git --exclude=./build --exclude='./build-*' . | tar -x -C build-deb/crawlway
-	cd build-deb/crawlway && dpkg-buildpackage -us -uc -b
+	git ls-files -z | tar -c --null -T - | tar -x -C build-deb/crawlway
+endef
+dsc:
+	$(deb_tree)
+	cd build-deb && dpkg-source -b crawlway
+
+deb:
+	$(deb_tree)
+	cd build-deb/crawlway && dpkg-buildpackage -us -uc
 
 # Lints, installs, starts, validates and purges the package on this machine.
 test-deb: deb
 	bash packaging/check-deb.sh build-deb
+
+# The checks Debian runs on an upload (packaging/deb-chain.sh), each in a
+# root of its own from Debian's archive, kept in ~/.cache/crawlway-deb:
+# `make sbuild` builds the source package in a clean Debian 12 root holding
+# only its Build-Depends and lints source and binary; then, on what lies in
+# build-deb/, `make autopkgtest` runs debian/tests/ on Debian 12 and 13,
+# `make piuparts` installs, upgrades and purges, and `make reprotest` builds
+# twice under different conditions and compares. `make test-deb-full` runs
+# them all, and the checks of test-deb on the built package.
+sbuild: dsc
+	sh scripts/install-deps.sh deb-chain
+	bash packaging/deb-chain.sh sbuild build-deb
+
+AUTOPKGTEST_SUITES ?= bookworm trixie
+autopkgtest:
+	sh scripts/install-deps.sh deb-chain
+	for suite in $(AUTOPKGTEST_SUITES); do bash packaging/deb-chain.sh autopkgtest build-deb $$suite || exit 1; done
+
+piuparts:
+	sh scripts/install-deps.sh deb-chain
+	bash packaging/deb-chain.sh piuparts build-deb
+
+reprotest:
+	sh scripts/install-deps.sh deb-chain
+	bash packaging/deb-chain.sh reproducible build-deb
+
+test-deb-full: sbuild
+	bash packaging/check-deb.sh build-deb
+	$(MAKE) autopkgtest AUTOPKGTEST_SUITES="$(AUTOPKGTEST_SUITES)"
+	$(MAKE) piuparts
+	$(MAKE) reprotest
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh test   that, plus what the tests need
 #   scripts/install-deps.sh fuzz   that, plus clang and libFuzzer for the fuzz targets
 #   scripts/install-deps.sh deb    that, plus what building and checking the Debian package need
+#   scripts/install-deps.sh deb-chain  that, plus sbuild, autopkgtest, piuparts and reprotest
 #   scripts/install-deps.sh web    that, plus the browser version and its test
 #   scripts/install-deps.sh arm    that, plus the armel cross compiler, qemu-arm and mmdebstrap
 #   scripts/install-deps.sh classic  that, plus what classic SDL 1.2 needs at run time
@@ -36,6 +37,14 @@ for set in "${@:-run}"; do
         # The package's build dependencies, and the checkers of the package,
         # its menu entry, AppStream file and manual page.
         packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev lintian desktop-file-utils appstream man-db"
+        ;;
+    deb-chain)
+        # The deb set, for the builds reprotest compares on this machine;
+        # the makers of clean roots and the tools that build and test in
+        # them; what piuparts and reprotest bring in beside them (adequate,
+        # faketime, locales) and diffoscope for a report on a difference.
+        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev lintian desktop-file-utils appstream man-db"
+        packages="$packages mmdebstrap uidmap sbuild autopkgtest piuparts adequate reprotest faketime locales-all diffoscope-minimal"
         ;;
     fuzz)
         # clang with libFuzzer and its sanitizer runtimes.

@@ -11,7 +11,7 @@ struct KeyButton {
     int button;
 };
 
-// Keep in step with the controls table of the README and of web/shell.html.
+// Keep in step with the controls table of the README and of web/index.html.
 const KeyButton KeyButtons[] = {
     {SDLK_UP, ButtonUp},        {SDLK_LEFT, ButtonLeft},
     {SDLK_DOWN, ButtonDown},    {SDLK_RIGHT, ButtonRight},

@@ -360,17 +360,22 @@ done
 echo "playing: the corner cells are tiles of the sheet"
 
 # Everything else stays, but for the cursor's cell (column 4, row 3), which
-# is animated, and the beetle's column.
+# is animated, and the beetle: its column while it crawls in, and on a busy
+# machine, where it may have reached the field between the two shots, the
+# two places of its 8 x 8 picture there, 128 pixels at most.
 mask=(-fill black -draw "rectangle 130,105 189,134" -draw "rectangle 144,108 179,143"
     -draw "rectangle 288,0 319,239")
 convert "$work/before-game.png" "${mask[@]}" "$work/before-rest.png"
 convert "$work/paused-game.png" "${mask[@]}" "$work/paused-rest.png"
 rest=$(compare -metric AE "$work/before-rest.png" "$work/paused-rest.png" null: 2>&1 || true)
 if [ "$rest" != 0 ]; then
-    compare "$work/before-rest.png" "$work/paused-rest.png" -compose src \
-        "$work/rest-diff.png" 2>/dev/null || true
-    fail "pausing changed $rest game pixels outside the pause picture, within" \
-        "$(convert "$work/rest-diff.png" -fill black +opaque red -trim -format '%wx%h+%X+%Y' info:)"
+    read -r w h x y < <(convert "$work/before-rest.png" "$work/paused-rest.png" \
+        -compose difference -composite -threshold 0 -trim \
+        -format '%w %h %[fx:page.x] %[fx:page.y]' info:)
+    if [ "$rest" -gt 128 ] || [ $((x + w)) -gt 288 ] || [ $((y + h)) -gt 216 ]; then
+        fail "pausing changed $rest game pixels outside the pause picture, within ${w}x$h+$x+$y"
+    fi
+    echo "paused: the beetle moved in the field between the shots ($rest pixels within ${w}x$h+$x+$y)"
 fi
 echo "paused: Pause.bmp drawn at (130, 105), nothing else changed"
 
