@@ -302,11 +302,6 @@ void PlatformIdle()
 
 void PlatformPrepareWindow() {}
 
-void PlatformPresent(SDL_Surface* screen)
-{
-    SDL_Flip(screen);
-}
-
 void PlatformDisplayOpened()
 {
     // Nothing to filter: the browser's SDL has no SDL_EventState, and its
@@ -383,17 +378,15 @@ void Present()
 
 } // namespace
 
-// Linked in place of SDL_Flip (-Wl,--wrap=SDL_Flip). In fast-forward a frame
-// is due on every pass, so the loop never idles; the browser still gets its
-// turn about once per display refresh to show a frame and deliver input.
-extern "C" int __real_SDL_Flip(SDL_Surface* screen);
-extern "C" int __wrap_SDL_Flip(SDL_Surface* surface)
+// In fast-forward a frame is due on every pass, so the loop never idles; the
+// browser still gets its turn about once per display refresh to show a frame
+// and deliver input.
+void PlatformPresent(SDL_Surface* surface)
 {
-    const int result = __real_SDL_Flip(surface);
+    SDL_Flip(surface);
     Present();
     if (emscripten_get_now() - lastYield >= 16)
         Yield();
-    return result;
 }
 
 // The browser's SDL lacks this query. It draws text with the browser's own
