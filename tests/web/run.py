@@ -620,12 +620,25 @@ def test_game(site, data, shots):
         print("measured in play: %.1f frames per second; Chromium used %.0f%% of one core" %
               (frames / seconds, 100 * cpu / seconds))
 
-        # Escape pauses; a tab has no launcher to go back to.
-        browser.key("Escape")
-        deadline = time.time() + 5
-        while game_shows_pause(game_picture(browser, browser.screenshot())[0], data):
-            check(time.time() < deadline, "Escape did not pause the game: %s" % describe(
-                game_picture(browser, browser.screenshot())[0]))
+        # Escape pauses; a tab has no launcher to go back to. On a quick
+        # machine the beetle may set out and lose the level while the frames
+        # are counted: a press during the level end's pause is dropped, and
+        # the menu follows, where Enter on "Start Game" plays again.
+        for attempt in (1, 2):
+            browser.key("Escape")
+            deadline = time.time() + 5
+            while game_shows_pause(game_picture(browser, browser.screenshot())[0], data):
+                shown = game_picture(browser, browser.screenshot())[0]
+                if attempt == 1 and menu_shown(shown):
+                    break
+                check(time.time() < deadline, "Escape did not pause the game: %s" % describe(shown))
+            else:
+                break
+            print("the level was lost while the frames were counted; a new game")
+            browser.key("Enter")
+            deadline = time.time() + 10
+            while not playing(game_picture(browser, browser.screenshot())[0]):
+                check(time.time() < deadline, "Enter in the menu after a lost level: no play")
         time.sleep(0.3)
         check(browser.eval("!ended.hidden") is False, "Escape ended the game")
         print("Escape: the game paused and goes on")
