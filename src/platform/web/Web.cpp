@@ -132,7 +132,7 @@ void ReadPage()
 }
 
 // A pad with the standard mapping, numbered as the Gamepad API numbers it, as
-// the handheld's buttons: the desktop's table (Desktop.cpp) in the browser's
+// the handheld's buttons: the desktop's table (desktop/Desktop.cpp) in the browser's
 // order. Triggers, stick clicks and the home button do nothing.
 //
 //   pad button (number)               handheld button   role in play
