@@ -36,7 +36,7 @@ int main()
             SDL_Flip(screen);
             nextFrame = now + 16;
         } else {
-            PlatformIdle();
+            PlatformIdle(nextFrame + 1 - now);
         }
     }
     SDL_Quit();

@@ -667,8 +667,25 @@ TEST_F(MainLoopTest, FramesGoOnAcrossTheTickCountsWrap)
         m_game->m_running = true;
         m_game->m_nextFrame = nextFrame;
         seams::StartClock(nextFrame - 100, 1);
+        // Each idle pass is given the ticks to the first one at which the frame
+        // is due, at most a frame's step: never past it, never a wrapped
+        // count of four billion.
+        static CGame* game;
+        static int longWaits, wrongWaits;
+        game = m_game;
+        longWaits = wrongWaits = 0;
+        seams::onIdle = [](Uint32 ticks) {
+            const Uint32 due = game->m_nextFrame + 1 - game->m_now;
+            if (ticks == 16 && due > 16)
+                ++longWaits;
+            else if (ticks != due || ticks == 0)
+                ++wrongWaits;
+        };
         const std::vector<Uint32> frameTicks =
             FrameTicks([](Uint32, int pass) { return pass == 400; });
+        seams::onIdle = nullptr;
+        EXPECT_EQ(wrongWaits, 0);
+        EXPECT_GT(longWaits, 0) << "the first frame is 100 ticks away: the waits are cut";
         ASSERT_EQ(frameTicks.size(), 18u) << "one frame every 17 passes from the first due one";
         EXPECT_EQ(frameTicks.front(), nextFrame + 1);
         for (size_t i = 1; i < frameTicks.size(); ++i)

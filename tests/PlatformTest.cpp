@@ -3,8 +3,8 @@
 // shows only the frames that changed, the window bears the game's name, and
 // the main loop's idle passes sleep.
 #include "platform/Platform.h"
-#include "Patience.h"
 #include "GameHarness.h"
+#include "Patience.h"
 #include "Sdl2.h"
 #include "Seams.h"
 #include <chrono>
@@ -339,18 +339,17 @@ TEST(PlatformFocus, LookingAwayAsksForAPause)
 }
 
 // An idle pass gives the processor away: the thread sleeps, switching away of its
-// own accord each time, for at least the millisecond asked.
-TEST(PlatformIdle, SleepsAMillisecond)
+// own accord each time, for at least the ticks it is given.
+TEST(PlatformIdle, SleepsTheTicksGiven)
 {
-    seams::idleNaps = true;
     rusage before, after;
     ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i)
-        PlatformIdle();
+    for (Uint32 ticks : {1, 3, 7, 9})
+        __real__Z12PlatformIdlej(ticks);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
-    EXPECT_GE(after.ru_nvcsw - before.ru_nvcsw, 20);
+    EXPECT_GE(after.ru_nvcsw - before.ru_nvcsw, 4);
     EXPECT_GE(elapsed, std::chrono::milliseconds(20));
 }
 

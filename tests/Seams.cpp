@@ -11,8 +11,6 @@ int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ti
 SDL_Surface* __real_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
 int __real_TTF_Init();
 int __real_SDL_Flip(SDL_Surface* screen);
-// PlatformIdle() under its C++ linkage name.
-void __real__Z12PlatformIdlev();
 }
 
 namespace seams
@@ -38,6 +36,7 @@ void (*onDelay)(Uint32) = nullptr;
 void (*onTtfInit)() = nullptr;
 long idlePasses = 0;
 bool idleNaps = false;
+void (*onIdle)(Uint32) = nullptr;
 
 void ScriptRand(const std::vector<int>& values)
 {
@@ -80,6 +79,7 @@ void Reset()
     onTtfInit = nullptr;
     idlePasses = 0;
     idleNaps = false;
+    onIdle = nullptr;
 }
 
 } // namespace seams
@@ -143,10 +143,14 @@ int __wrap_SDL_Flip(SDL_Surface* screen)
     return __real_SDL_Flip(screen);
 }
 
-void __wrap__Z12PlatformIdlev()
+void __wrap__Z12PlatformIdlej(Uint32 ticks)
 {
     ++seams::idlePasses;
+    if (seams::onIdle)
+        seams::onIdle(ticks);
+    // The real sleep, cut to a millisecond: under the virtual clock the wait is
+    // counted in passes, and a replay should not take minutes.
     if (seams::idleNaps)
-        __real__Z12PlatformIdlev();
+        __real__Z12PlatformIdlej(1);
 }
 }

@@ -43,10 +43,16 @@ extern void (*onTtfInit)();
 
 // The main loop's idle passes (calls of PlatformIdle) so far. An idle pass
 // returns at once, as on the handheld, unless idleNaps is set: then it runs
-// the desktop's own PlatformIdle, which really sleeps.
+// the desktop's own PlatformIdle, which really sleeps (a millisecond).
 extern long idlePasses;
 extern bool idleNaps;
+// Called on each idle pass (may be null) with the ticks it was given.
+extern void (*onIdle)(Uint32 ticks);
 
 void Reset();
 
 } // namespace seams
+
+// The desktop's own PlatformIdle(Uint32) under its C++ linkage name, past the
+// seam: it really sleeps the ticks given.
+extern "C" void __real__Z12PlatformIdlej(Uint32 ticks);

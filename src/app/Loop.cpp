@@ -121,7 +121,10 @@ void CGame::Run()
             // From the tick count read before Update, which may have blocked.
             m_nextFrame = m_now + FrameStep;
         } else {
-            PlatformIdle();
+            // Until the first tick at which the frame is due; never more than a
+            // frame's step, so events are still read at least once a frame.
+            const uint32_t wait = m_nextFrame + 1 - m_now;
+            PlatformIdle(wait < FrameStep ? wait : FrameStep);
         }
     }
 }

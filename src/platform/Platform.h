@@ -89,11 +89,13 @@ int PlatformButtonForKey(SDLKey key);
 // awake only during play; the desktop and the handheld need none of it.
 void PlatformNoteScreen(bool menu, int entry, bool paused, int col, int row);
 
-// Called by the main loop when no event is waiting and no frame is due: a
-// chance to give the processor away. The desktop sleeps a millisecond; the
-// handheld's loop never sleeps. It must not read the clock or the events, so
-// frames come at the same ticks with or without it.
-void PlatformIdle();
+// Called by the main loop when no event is waiting and no frame is due, with
+// the ticks (at least 1) until the next frame is: a chance to give the
+// processor away. The desktop sleeps that long, as a press that arrives
+// meanwhile only shows in that frame anyway; the handheld's loop never sleeps.
+// It must not read the clock or the events, so frames come at the same ticks
+// with or without it.
+void PlatformIdle(Uint32 ticks);
 
 // Opens one of the game's data files (a picture, a sound, the font) from the
 // current directory for reading, without ever waiting: anything but a regular

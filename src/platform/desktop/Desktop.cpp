@@ -399,13 +399,12 @@ void PlatformPresent(SDL_Surface* screen)
 
 void PlatformNoteScreen(bool, int, bool, int, int) {}
 
-void PlatformIdle()
+void PlatformIdle(Uint32 ticks)
 {
-    // A millisecond at a time: a press is still seen within about a millisecond
-    // and a frame still starts at the first tick after it is due, while the
-    // core is free in between. nanosleep rather than SDL_Delay, which stands
+    // One sleep to the frame rather than many short naps: each wake-up costs
+    // more than the pass it runs. nanosleep rather than SDL_Delay, which stands
     // for the game's own waits (the pause at a level end).
-    const timespec nap = {0, 1000000};
+    const timespec nap = {time_t(ticks / 1000), long(ticks % 1000) * 1000000L};
     nanosleep(&nap, nullptr);
 }
 

@@ -35,7 +35,7 @@ int PlatformButtonForKey(SDLKey)
 
 void PlatformNoteScreen(bool, int, bool, int, int) {}
 
-void PlatformIdle() {}
+void PlatformIdle(Uint32) {}
 
 SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
 {

@@ -295,7 +295,7 @@ void PlatformNoteScreen(bool menu, int entry, bool paused, int col, int row)
     }
 }
 
-void PlatformIdle()
+void PlatformIdle(Uint32)
 {
     Yield();
 }
