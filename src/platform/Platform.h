@@ -76,7 +76,8 @@ void PlatformPrepareWindow();
 // differs from the last one shown, and any picture after its window was
 // exposed, resized or switched to or from full screen: there every frame
 // shown is scaled to the window, which costs far more than drawing it. The
-// handheld and the browser show every frame.
+// browser hands the page the menu's frame only when its highlight moved, and
+// nothing while the page is hidden. The handheld shows every frame.
 void PlatformPresent(SDL_Surface* screen);
 
 // The handheld button a key stands for, or -1.
@@ -93,8 +94,10 @@ void PlatformNoteScreen(bool menu, int entry, bool paused, int col, int row);
 // the ticks (at least 1) until the next frame is: a chance to give the
 // processor away. The desktop sleeps that long, as a press that arrives
 // meanwhile only shows in that frame anyway; the handheld's loop never sleeps.
-// It must not read the clock or the events, so frames come at the same ticks
-// with or without it.
+// The browser hands the page its turn as long, or until input comes, and
+// longer while the frame would show nothing new (an untouched menu, a hidden
+// page). It must not read the clock or the events, so the frames that are
+// drawn come at the same ticks with or without it.
 void PlatformIdle(Uint32 ticks);
 
 // Opens one of the game's data files (a picture, a sound, the font) from the

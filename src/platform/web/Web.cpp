@@ -22,7 +22,8 @@ EM_JS(int, WebTakeInput, (), {
 });
 
 // The first connected pad with the standard mapping: its buttons in bits 0 to
-// 15, its left stick's up, down, left and right in bits 16 to 19. The stick
+// 15, its left stick's up, down, left and right in bits 16 to 19, and bit 20
+// set when there is such a pad at all. The stick
 // goes further out to press than to let go (half way, three eighths), as on
 // the desktop, so it does not chatter near the threshold.
 EM_JS(int, WebReadPad, (int before), {
@@ -46,9 +47,84 @@ EM_JS(int, WebReadPad, (int before), {
                 bits |= 1 << b;
         if (pad.axes.length >= 2)
             bits |= stick(pad.axes[1], 16, 17) | stick(pad.axes[0], 18, 19);
-        return bits;
+        return bits | 1 << 20;
     }
     return 0;
+});
+
+// Gives the browser its turn for `ms` milliseconds of real time, or less when
+// a key, a touch, the pointer, the focus or the page's visibility changes
+// first; 0 gives it just one turn. The game goes on in a task of its own after
+// the one that brought the input, so SDL's and the page's listeners have
+// queued it by then. Timers are always set from such a task, never from a
+// timer's, so the browser never stretches a short wait to 4 ms as it does for
+// timers nested in timers.
+EM_ASYNC_JS(void, WebWait, (double ms), {
+    if (!Module.hop) {
+        var channel = new MessageChannel(), next = [];
+        channel.port1.onmessage = function()
+        {
+            next.shift()();
+        };
+        Module.hop = function(then)
+        {
+            next.push(then);
+            channel.port2.postMessage(0);
+        };
+        var wake = function()
+        {
+            if (Module.wakeGame)
+                Module.wakeGame();
+        };
+        [
+            "keydown", "keyup", "pointerdown", "pointerup", "pointercancel", "touchstart",
+            "touchend", "touchcancel", "focus", "blur", "gamepadconnected"
+        ]
+            .forEach(function(type) { window.addEventListener(type, wake, true); });
+        document.addEventListener("visibilitychange", wake, true);
+    }
+    await new Promise(function(resolve) {
+        var timer = 0, over = false;
+        function end()
+        {
+            if (over)
+                return;
+            over = true;
+            clearTimeout(timer);
+            Module.wakeGame = null;
+            resolve();
+        }
+        Module.wakeGame = function()
+        {
+            Module.hop(end);
+        };
+        Module.hop(function() {
+            if (ms > 0)
+                timer = setTimeout(end, ms);
+            else
+                end();
+        });
+    });
+});
+
+EM_JS(bool, WebHidden, (), { return document.hidden; });
+
+// Lets the page's sound output rest while nothing sounds and nothing will
+// sound soon (`rest`: the menu, a pause or a hidden page): a running audio
+// context keeps the browser mixing silence. A sound started meanwhile wakes it
+// on the next pass of the main loop, before it could have been heard.
+EM_JS(void, WebRestSound, (bool rest), {
+    var context = typeof SDL != "undefined" && SDL.audioContext;
+    if (!context || !SDL.channels)
+        return;
+    var sounding = SDL.channels.some(function(channel) { return channel && channel.audio; });
+    if (rest && !sounding) {
+        if (context.state == "running")
+            context.suspend();
+    } else if (context.state == "suspended" &&
+               (!navigator.userActivation || navigator.userActivation.hasBeenActive)) {
+        context.resume();
+    }
 });
 
 // Tells the page whether the game is being played (not the menu, not paused).
@@ -92,6 +168,13 @@ namespace
 // SDL_GetTicks, which is the game's clock (and scripted in the replays).
 double lastYield = 0;
 
+// While the frame would show the same as the last one shown (the menu
+// untouched), or nothing shows at all (a hidden page, in the menu or paused),
+// the loop waits longer than until the next frame, until input comes: the pad
+// alone cannot wake it, so with a pad it keeps the pace.
+const double StillWait = 100;
+const double HiddenWait = 1000;
+
 // What the main loop last said the screen shows.
 struct Screen {
     bool menu;
@@ -101,6 +184,9 @@ struct Screen {
 };
 Screen screen = {true, 0, false, 0, 0};
 bool playing = false;
+// The last frame drawn did not reach the page: it showed nothing new, or the
+// page was hidden.
+bool still = false;
 
 // Button events from the page and the pad wait in SDL's queue under types of
 // their own, so they are never taken for a pad's buttons on the way out; so
@@ -150,7 +236,7 @@ const int PadCount = sizeof PadButtons / sizeof PadButtons[0];
 // The stick's directions follow the buttons, one bit each.
 const int StickButtons[] = {ButtonUp, ButtonDown, ButtonLeft, ButtonRight};
 
-Uint32 padBits = 0; // the pad's buttons and stick directions as last read
+Uint32 padBits = 0; // the pad's buttons, stick directions and presence as last read
 Uint32 padHeld = 0; // the handheld buttons they hold, one bit each
 
 // Releases first: a held button acts again on every press, so the old
@@ -176,9 +262,9 @@ void ReadPad()
 
 // The page only repaints, and only delivers keys and touches, while the
 // program waits; what arrived meanwhile is queued behind SDL's own events.
-void Yield()
+void Yield(double ms)
 {
-    emscripten_sleep(0);
+    WebWait(ms);
     lastYield = emscripten_get_now();
     ReadPage();
     ReadPad();
@@ -295,9 +381,16 @@ void PlatformNoteScreen(bool menu, int entry, bool paused, int col, int row)
     }
 }
 
-void PlatformIdle(Uint32)
+void PlatformIdle(Uint32 ticks)
 {
-    Yield();
+    double wait = ticks;
+    const bool hidden = WebHidden();
+    if (hidden && (screen.menu || screen.paused))
+        wait = HiddenWait;
+    else if (still && !(padBits & 1u << 20))
+        wait = StillWait;
+    WebRestSound(hidden || screen.menu || screen.paused);
+    Yield(wait);
 }
 
 void PlatformPrepareWindow() {}
@@ -363,17 +456,21 @@ int shownEntry = -1;
 // costs the browser nothing. The menu's frame shows nothing but its entries
 // with one highlighted, so it reaches the page only when that changed. In
 // play and in pause every frame is shown: the cursor and the beetle's legs
-// move on every frame, paused or not.
-void Present()
+// move on every frame, paused or not. A hidden page is shown nothing. True
+// when the frame reached the page.
+bool Present()
 {
+    if (WebHidden())
+        return false;
     if (screen.menu) {
         if (shownEntry == screen.entry)
-            return;
+            return false;
         shownEntry = screen.entry;
     } else {
         shownEntry = -1;
     }
     WebPresent();
+    return true;
 }
 
 } // namespace
@@ -384,9 +481,9 @@ void Present()
 void PlatformPresent(SDL_Surface* surface)
 {
     SDL_Flip(surface);
-    Present();
+    still = !Present();
     if (emscripten_get_now() - lastYield >= 16)
-        Yield();
+        Yield(0);
 }
 
 // The browser's SDL lacks this query. It draws text with the browser's own
