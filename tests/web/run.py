@@ -447,18 +447,20 @@ def test_game(site, data, shots):
     try:
         # A pad the browser reports with the standard mapping, set by the test.
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=STUB_PAD)
-        # The licence texts, the game's and the font's, beside the page and
-        # linked from it.
+        # The licence texts, the game's, the font's and those of Emscripten's
+        # code in the game's .js and .wasm, beside the page and linked from it.
         browser.call("Page.navigate", url=url)
         browser.wait("typeof play !== 'undefined'", 60, "the page did not load")
         links = browser.eval("[...document.querySelectorAll('a')].map(a => a.href)")
         for name, text in (("LICENSE", "MIT License"),
-                           ("arial.ttf.LICENSE", "SIL OPEN FONT LICENSE Version 1.1")):
+                           ("arial.ttf.LICENSE", "SIL OPEN FONT LICENSE Version 1.1"),
+                           ("emscripten.LICENSE", "The Emscripten Authors")):
             address = "http://127.0.0.1:%d/%s" % (server.server_port, name)
             check(address in links, "the page does not link %s: %s" % (name, links))
             with urllib.request.urlopen(address) as answer:
                 check(text in answer.read().decode("utf-8"), "%s lacks %r" % (name, text))
-        print("licences: the page links LICENSE (MIT) and arial.ttf.LICENSE (SIL OFL 1.1)")
+        print("licences: the page links LICENSE (MIT), arial.ttf.LICENSE (SIL OFL 1.1) and"
+              " emscripten.LICENSE (Emscripten's and musl's MIT notices)")
 
         # The menu, and its Exit.
         shot, game, scale, box = start_game(browser, url)
