@@ -607,10 +607,17 @@ def test_game(site, data, shots):
               "paused, but the screen changed in %s" % (changed,))
         print("P: Pause.bmp drawn at (130, 105); 0.6 s later only the cursor and the beetle's"
               " legs moved (%s)" % (changed,))
+        # With nothing sounding in pause, the page's sound output rests; it
+        # runs again as soon as play goes on.
+        browser.wait("SDL.audioContext.state === 'suspended'", 10,
+                     "paused, the page's sound output did not rest")
+        browser.key("p")
+        browser.wait("SDL.audioContext.state === 'running'", 2,
+                     "play went on, but the page's sound output did not")
+        print("sound output: suspended in pause, running again in play")
 
         # Frame rate and CPU in play, measured, not judged. The game draws on a
         # canvas of its own (Module.canvas); the page's shows what changed.
-        browser.key("p")
         browser.eval("""(() => { const g = Module.canvas.getContext('2d'), fill = g.fillRect;
             window.frameCount = 0; g.fillRect = function (x, y, w, h) {
               if (w === 320 && h === 240) window.frameCount++; return fill.apply(this, arguments); };

@@ -374,10 +374,13 @@ void PlatformTranslateEvent(SDL_Event* event)
 void PlatformNoteScreen(bool menu, int entry, bool paused, int col, int row)
 {
     screen = {menu, entry, paused, col, row};
-    // The page holds the screen awake while the game is played.
+    // The page holds the screen awake while the game is played. The sound
+    // wakes at once too: with fast-forward held the loop never idles.
     if (playing != (!menu && !paused)) {
         playing = !playing;
         WebNotePlaying(playing);
+        if (playing)
+            WebRestSound(false);
     }
 }
 
