@@ -1365,10 +1365,20 @@ def speed(site, seconds):
         print("menu: renderers %.1f%% of a core, the page's main thread %.1f%%" %
               (100 * renderer, 100 * page))
 
-        browser.key("Enter")
-        browser.eval(FRAME_CLOCK)
-        renderer, page = cpu_share(browser, seconds)
-        times = browser.eval("frameTimes")
+        def menu_now():
+            return menu_shown_any(game_picture(browser, browser.screenshot())[0])
+
+        # The beetle walks unsteered and may lose the level while play is
+        # measured; then the menu's frames would be counted as play's, so
+        # play is measured again in a new game.
+        for attempt in range(3):
+            browser.key("Enter")
+            browser.eval(FRAME_CLOCK)
+            renderer, page = cpu_share(browser, seconds)
+            times = browser.eval("frameTimes")
+            if not menu_now():
+                break
+            print("play: the level was lost while measured; a new game")
         gaps = [b - a for a, b in zip(times, times[1:])]
         check(len(gaps) > 10, "only %d frames drawn in play" % len(times))
         print("play: renderers %.1f%% of a core, the page's main thread %.1f%%; %d frames,"
@@ -1376,11 +1386,25 @@ def speed(site, seconds):
               (100 * renderer, 100 * page, len(times), percentile(gaps, 0.5),
                percentile(gaps, 0.95), max(gaps)))
 
+        # The same for the pause: lost just before P, the level would leave
+        # the menu measured instead.
         browser.key("p")
         time.sleep(1)
+        for attempt in range(3):
+            if not menu_now():
+                break
+            print("pause: the level was lost before P; a new game")
+            browser.key("Enter")
+            browser.key("p")
+            time.sleep(1)
+        check(not menu_now(), "the menu shows where the pause should: %s" %
+              describe(game_picture(browser, browser.screenshot())[0]))
+        browser.eval("frameTimes.length = 0")
         renderer, page = cpu_share(browser, seconds)
-        print("pause: renderers %.1f%% of a core, the page's main thread %.1f%%" %
-              (100 * renderer, 100 * page))
+        print("pause: renderers %.1f%% of a core, the page's main thread %.1f%%; %d frames"
+              " drawn, the menu %s at the end" % (100 * renderer, 100 * page,
+                                                  browser.eval("frameTimes.length"),
+                                                  "shown" if menu_now() else "not shown"))
 
         browser.key("p")
         cover = browser.call("Target.createTarget", url="about:blank")["targetId"]
