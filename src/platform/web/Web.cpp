@@ -23,9 +23,9 @@ EM_JS(int, WebTakeInput, (), {
 
 // The first connected pad with the standard mapping: its buttons in bits 0 to
 // 15, its left stick's up, down, left and right in bits 16 to 19, and bit 20
-// set when there is such a pad at all. The stick
-// goes further out to press than to let go (half way, three eighths), as on
-// the desktop, so it does not chatter near the threshold.
+// set when there is such a pad at all. The stick goes further out to press
+// than to let go (half way, three eighths), as on the desktop, so it does not
+// chatter near the threshold.
 EM_JS(int, WebReadPad, (int before), {
     var pads = navigator.getGamepads ? navigator.getGamepads() : [];
     function stick(value, negative, positive)
