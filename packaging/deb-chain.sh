@@ -59,8 +59,10 @@ one() {
     echo "${found[0]}"
 }
 
-# Builds the .dsc in DIR with sbuild; the results land in DIR. Extra
-# arguments go to sbuild.
+# Builds the .dsc in DIR with sbuild; the results land in DIR, with the
+# build's log in crawlway_VERSION_amd64.build (a link to the newest; sbuild
+# writes nothing more to its output unless it cannot start). Extra arguments
+# go to sbuild.
 sbuild_dsc() {
     local dir=$1
     shift
@@ -73,8 +75,8 @@ sbuild_dsc() {
     (cd "$dir" && nice sbuild --chroot-mode=unshare --chroot="$tarball" --dist="$dist" \
         --no-run-lintian --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade \
         --no-apt-distupgrade --jobs=2 "$@" "$(one "$dir/crawlway_*.dsc")") >"$dir/sbuild.log" 2>&1 || {
-        tail -40 "$dir/sbuild.log" >&2
-        fail "sbuild; its log: $dir/sbuild.log"
+        tail -n 40 "$dir/sbuild.log" "$dir"/crawlway_*_amd64.build >&2 2>/dev/null || true
+        fail "sbuild; its log: $(echo "$dir"/crawlway_*_amd64.build) (and what it said beside it: $dir/sbuild.log)"
     }
 }
 
@@ -83,7 +85,7 @@ step_sbuild() {
     echo "== sbuild in a clean Debian 12 root"
     rm -f "$dir"/*.deb "$dir"/*.changes "$dir"/*.buildinfo
     sbuild_dsc "$dir" --source --arch-any --arch-all
-    grep -E '^(Install crawlway build-deps|Build-Depends|Status|Build needed)' "$dir/sbuild.log" || true
+    grep -E '^(Build-Depends|Status|Build needed)' "$dir"/crawlway_*_amd64.build || true
     local changes
     changes=$(one "$dir/crawlway_*_amd64.changes")
     echo "built: $(sed -n '/^Files:/,$p' "$changes" | awk 'NR > 1 { print $5 }' | tr '\n' ' ')"
