@@ -113,7 +113,9 @@ previous_build() {
     local dir=$1 previous="$cache/previous"
     if ! ls "$previous"/crawlway_*_amd64.deb >/dev/null 2>&1; then
         local commit work
-        commit=$(git -C "$repo" rev-parse HEAD~1)
+        # A shallow clone (CI's usual one) lacks it.
+        commit=$(git -C "$repo" rev-parse --verify --quiet 'HEAD~1^{commit}') ||
+            fail "no previous build kept in $previous, and the commit before HEAD is not in this clone (shallow? git fetch --deepen=1)"
         echo "no previous build kept; building commit ${commit:0:12}"
         work="$dir/previous-build"
         rm -rf "$work" "$previous.new"
