@@ -31,7 +31,7 @@ for set in "${@:-run}"; do
         # screenshots for the end-to-end test; the desktop entry's validator and
         # the manual page's checker; zip for the handheld's package; reuse,
         # which checks that every file has a licence.
-        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool imagemagick desktop-file-utils man-db zip reuse"
+        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils imagemagick desktop-file-utils man-db zip reuse"
         ;;
     deb)
         # The package's build dependencies, and the checkers of the package,

@@ -13,7 +13,7 @@ if ! command -v Xvfb >/dev/null; then
 fi
 game=$(realpath "$1")
 data=$(realpath "$2")
-for tool in matchbox-window-manager xdotool import convert compare; do
+for tool in matchbox-window-manager xdotool xprop import convert compare; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
