@@ -303,6 +303,20 @@ def game_shows_pause(game, data):
                                               game.getpixel((130 + x, 105 + y)))) > 8)
 
 
+def pause_by_escape(browser, data, menu_may_show):
+    """Presses Escape and waits for the pause picture. False when the menu
+    shows instead, where menu_may_show allows it; a failed check otherwise."""
+    browser.key("Escape")
+    deadline = time.time() + 5
+    while True:
+        shown = game_picture(browser, browser.screenshot())[0]
+        if not game_shows_pause(shown, data):
+            return True
+        if menu_may_show and menu_shown(shown):
+            return False
+        check(time.time() < deadline, "Escape did not pause the game: %s" % describe(shown))
+
+
 # Each entry's band of the menu.
 ENTRIES = ((110, 100, 290, 117), (110, 120, 290, 137), (110, 140, 290, 157))
 
@@ -633,21 +647,13 @@ def test_game(site, data, shots):
         # machine the beetle may set out and lose the level while the frames
         # are counted: a press during the level end's pause is dropped, and
         # the menu follows, where Enter on "Start Game" plays again.
-        for attempt in (1, 2):
-            browser.key("Escape")
-            deadline = time.time() + 5
-            while game_shows_pause(game_picture(browser, browser.screenshot())[0], data):
-                shown = game_picture(browser, browser.screenshot())[0]
-                if attempt == 1 and menu_shown(shown):
-                    break
-                check(time.time() < deadline, "Escape did not pause the game: %s" % describe(shown))
-            else:
-                break
+        if not pause_by_escape(browser, data, menu_may_show=True):
             print("the level was lost while the frames were counted; a new game")
             browser.key("Enter")
             deadline = time.time() + 10
             while not playing(game_picture(browser, browser.screenshot())[0]):
                 check(time.time() < deadline, "Enter in the menu after a lost level: no play")
+            pause_by_escape(browser, data, menu_may_show=False)
         time.sleep(0.3)
         check(browser.eval("!ended.hidden") is False, "Escape ended the game")
         print("Escape: the game paused and goes on")
