@@ -31,7 +31,7 @@ if command -v man >/dev/null; then
         echo "manual page warnings: $warnings" >&2
         exit 1
     fi
-    for text in "counter-clockwise" "left / right shoulder" "$prefix/$datadir"; do
+    for text in "counter-clockwise" "left shoulder" "$prefix/$datadir"; do
         if ! LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | grep -qF "$text"; then
             echo "manual page lacks: $text" >&2
             exit 1

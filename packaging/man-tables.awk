@@ -1,6 +1,6 @@
-# Fills the manual page's control tables in from README.md, so the tables are
-# written once: the first two tables under "### Controls" replace the lines
-# @KEY_TABLE@ and @PAD_TABLE@ of the page.
+# Fills the manual page's controls table in from README.md, so the table is
+# written once (and held against the game's own by the tests): the first
+# table under "## Controls" replaces the line @CONTROLS_TABLE@ of the page.
 #   awk -f man-tables.awk README.md crawlway.6.in > crawlway.6.in.out
 
 # A Markdown cell as roff text: the README's arrows and dashes as groff's
@@ -46,7 +46,7 @@ function table(t,    r, c, wide, format, out, cell) {
 
 FNR == NR {
     if (/^#/)
-        inControls = ($0 == "### Controls")
+        inControls = ($0 == "## Controls")
     if (inControls && /^\|/) {
         if (!inTable) {
             inTable = 1
@@ -65,10 +65,9 @@ FNR == NR {
     next
 }
 
-tables < 2 {
-    print "man-tables.awk: fewer than two tables under ### Controls in " ARGV[1] > "/dev/stderr"
+tables < 1 {
+    print "man-tables.awk: no table under ## Controls in " ARGV[1] > "/dev/stderr"
     exit 1
 }
-$0 == "@KEY_TABLE@" { print table(1); next }
-$0 == "@PAD_TABLE@" { print table(2); next }
+$0 == "@CONTROLS_TABLE@" { print table(1); next }
 { print }

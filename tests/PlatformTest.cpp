@@ -7,6 +7,7 @@
 #include "Patience.h"
 #include "Sdl2.h"
 #include "Seams.h"
+#include "platform/Controls.h"
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -93,21 +94,27 @@ std::vector<std::string> Feed(SDL_Event event)
 
 using Seen = std::vector<std::string>;
 
-TEST(PlatformKeys, EachKeyStandsForItsHandheldButton)
+// The controls' table itself is held against the README by ControlsTest.
+TEST(PlatformKeys, EachKeyOfTheControlsPressesItsButtonAndNoOtherKeyDoes)
 {
-    const struct {
-        SDLKey key;
-        int button;
-    } cases[] = {
-        {SDLK_UP, 0},      {SDLK_LEFT, 2},     {SDLK_DOWN, 4},    {SDLK_RIGHT, 6},
-        {SDLK_RETURN, 8},  {SDLK_KP_ENTER, 8}, {SDLK_p, 8},       {SDLK_BACKSPACE, 9},
-        {SDLK_q, 10},      {SDLK_w, 11},       {SDLK_z, 12},      {SDLK_x, 13},
-        {SDLK_c, 14},      {SDLK_v, 15},       {SDLK_ESCAPE, -1}, {SDLK_F11, -1},
-        {SDLK_SPACE, -1},  {SDLK_a, -1},       {SDLK_KP8, -1},    {SDLK_LALT, -1},
-        {SDLK_LSHIFT, -1}, {SDLK_TAB, -1},     {SDLK_1, -1},      {SDLK_UNKNOWN, -1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PlatformButtonForKey(c.key), c.button) << SDL_GetKeyName(c.key);
+    for (int i = 0; i < ControlCount; ++i) {
+        for (const KeyName& k : Controls[i].keys) {
+            if (k.key == SDLK_UNKNOWN)
+                continue;
+            SCOPED_TRACE(SDL_GetKeyName(k.key));
+            const std::string n = std::to_string(Controls[i].button);
+            EXPECT_EQ(Feed(KeyEvent(SDL_KEYDOWN, k.key)), Seen{"+" + n});
+            EXPECT_EQ(Feed(KeyEvent(SDL_KEYUP, k.key)), Seen{"-" + n});
+        }
+    }
+    for (SDLKey key : {SDLK_F11, SDLK_SPACE, SDLK_a, SDLK_KP8, SDLK_LALT, SDLK_LSHIFT, SDLK_TAB,
+                       SDLK_1, SDLK_UNKNOWN}) {
+        SCOPED_TRACE(SDL_GetKeyName(key));
+        EXPECT_EQ(ButtonForKey(key), -1);
+        SDL_Event event = KeyEvent(SDL_KEYUP, key);
+        PlatformTranslateEvent(&event);
+        EXPECT_EQ(event.type, SDL_KEYUP) << "a key without a role stays a key";
+    }
 }
 
 TEST(PlatformKeys, KeyEventsBecomeButtonEventsOfJoystickZero)
@@ -268,31 +275,37 @@ TEST(PlatformDisplay, ShowsAFrameOnlyWhenItChangedOrWasLost)
     resize.resize.w = 1280;
     resize.resize.h = 720;
     const SDL_Rect all = {0, 0, 0, 0}, last = {319, 239, 1, 1}, first = {0, 0, 1, 1};
+    // `repeat`: the game says it drew the very picture of the frame before.
     const struct {
         const char* name;
         std::function<void()> change;
+        bool repeat;
         bool shown;
     } steps[] = {
-        {"the window's first frame", [&] { paint(255, 255, 192, all); }, true},
-        {"the same frame", [] {}, false},
-        {"the same picture drawn anew", [&] { paint(255, 255, 192, all); }, false},
-        {"its last pixel changed", [&] { paint(0, 0, 0, last); }, true},
-        {"its first pixel changed", [&] { paint(0, 0, 0, first); }, true},
-        {"unchanged", [] {}, false},
-        {"back to the first picture", [&] { paint(255, 255, 192, all); }, true},
-        {"exposed", [&] { translate(expose); }, true},
-        {"unchanged after the expose", [] {}, false},
-        {"resized", [&] { translate(resize); }, true},
-        {"to a window", [&] { translate(KeyEvent(SDL_KEYDOWN, SDLK_F11)); }, true},
+        {"the window's first frame", [&] { paint(255, 255, 192, all); }, false, true},
+        {"the same frame", [] {}, false, false},
+        {"the same picture drawn anew", [&] { paint(255, 255, 192, all); }, false, false},
+        {"a repeat", [] {}, true, false},
+        {"its last pixel changed", [&] { paint(0, 0, 0, last); }, false, true},
+        {"its first pixel changed", [&] { paint(0, 0, 0, first); }, false, true},
+        {"unchanged", [] {}, false, false},
+        {"back to the first picture", [&] { paint(255, 255, 192, all); }, false, true},
+        {"exposed", [&] { translate(expose); }, false, true},
+        {"unchanged after the expose", [] {}, false, false},
+        {"a repeat after an expose", [&] { translate(expose); }, true, true},
+        {"resized", [&] { translate(resize); }, false, true},
+        {"to a window", [&] { translate(KeyEvent(SDL_KEYDOWN, SDLK_F11)); }, false, true},
         {"back to full screen", [&] { translate(KeyEvent(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT)); },
+         false, true},
+        {"a repeat after a switch", [&] { translate(KeyEvent(SDL_KEYDOWN, SDLK_F11)); }, true,
          true},
-        {"unchanged at the end", [] {}, false},
+        {"unchanged at the end", [] {}, false, false},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
         const long before = seams::flips;
-        PlatformPresent(screen);
+        PlatformPresent(screen, step.repeat);
         EXPECT_EQ(seams::flips - before, step.shown ? 1 : 0);
     }
     SDL_Quit();

@@ -119,7 +119,7 @@ CGame::CGame()
       m_beetle(nullptr), m_gauge(nullptr), m_menu(nullptr), m_pause(nullptr), m_font(nullptr),
       m_sndGameOver(nullptr), m_sndPoints(nullptr), m_sndRotate(nullptr), m_sndTunnel(nullptr),
       m_sndNewLevel(nullptr), m_levelNumber(1), m_score(0), m_bonus(0), m_scoreNeeded(110),
-      m_fast(false), m_paused(false)
+      m_fast(false), m_paused(false), m_menuDrawn(-1)
 {
 }
 

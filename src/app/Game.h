@@ -40,6 +40,9 @@ class CGame
     static void CatchQuitSignals();
     // One button press, after it has been entered in m_buttons.
     void HandleInput();
+    // A tap on the screen at game pixel (x, y), where the platform has a
+    // touch screen or a pointer.
+    void HandleTap(int x, int y);
     // Paints the menu or the playing screen and has the platform show it.
     void Draw();
     void RotateAtCursor(bool clockwise);
@@ -73,4 +76,7 @@ class CGame
     uint32_t m_scoreNeeded;
     bool m_fast;
     bool m_paused;
+    // The highlighted entry when the last frame drawn was the menu's, -1
+    // after any other: a menu frame like it is the very same picture.
+    int32_t m_menuDrawn;
 };

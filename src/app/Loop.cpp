@@ -2,6 +2,7 @@
 #include "app/Game.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
+#include "gfx/Grid.h"
 #include "gfx/InchGauge.h"
 #include "gfx/Menu.h"
 #include "gfx/Sprite.h"
@@ -52,6 +53,8 @@ void CGame::Run()
     // without seeing what follows (the menu, or the next level), so they are
     // dropped until the queue has been emptied; releases still count.
     bool dropPresses = false;
+    // As the platform was last told: the game is being played.
+    bool playing = false;
     while (m_running) {
         if (quitSignal) {
             // Ends the loop the way SDL_QUIT does, so that the game shuts
@@ -60,8 +63,10 @@ void CGame::Run()
             m_running = false;
             break;
         }
-        PlatformNoteScreen(m_menu->m_active, m_menu->m_selection, m_paused, m_cursor->m_col,
-                           m_cursor->m_row);
+        if (playing != (!m_menu->m_active && !m_paused)) {
+            playing = !playing;
+            PlatformNotePlaying(playing);
+        }
         // All queued events are handled before a frame is considered.
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
@@ -79,6 +84,10 @@ void CGame::Run()
             case SDL_JOYBUTTONUP:
                 if (event.jbutton.button < ButtonCount)
                     m_buttons[event.jbutton.button] = 0;
+                break;
+            case EventTap:
+                if (!dropPresses)
+                    HandleTap(TapX(event.user.code), TapY(event.user.code));
                 break;
             case EventPause:
                 // The desktop's window lost the keyboard or was minimised: play
@@ -164,6 +173,38 @@ void CGame::HandleInput()
         m_fast = true;
 }
 
+void CGame::HandleTap(int x, int y)
+{
+    // A tap stands for the presses that reach what was tapped, each pressed
+    // and let go in turn: on a menu entry the highlight steps down to it and
+    // Start confirms it; on a cell during play the cursor steps there and the
+    // tile turns clockwise. Elsewhere, and during a pause, it does nothing.
+    int steps[GridColumns + GridRows + MenuEntryCount + 1];
+    int count = 0;
+    if (m_menu->m_active) {
+        const int entry = MenuEntryAt(y);
+        if (entry < 0)
+            return;
+        for (int n = (entry - m_menu->m_selection + MenuEntryCount) % MenuEntryCount; n > 0; --n)
+            steps[count++] = ButtonDown;
+        steps[count++] = ButtonStart;
+    } else if (!m_paused && x >= 0 && y >= 0 && x < GridColumns * TileSize &&
+               y < GridRows * TileSize) {
+        // Straight there, never round the grid's edge.
+        const int dx = x / TileSize - m_cursor->m_col, dy = y / TileSize - m_cursor->m_row;
+        for (int n = 0; n < (dx < 0 ? -dx : dx); ++n)
+            steps[count++] = dx < 0 ? ButtonLeft : ButtonRight;
+        for (int n = 0; n < (dy < 0 ? -dy : dy); ++n)
+            steps[count++] = dy < 0 ? ButtonUp : ButtonDown;
+        steps[count++] = ButtonB;
+    }
+    for (int i = 0; i < count && m_running; ++i) {
+        m_buttons[steps[i]] = 1;
+        HandleInput();
+        m_buttons[steps[i]] = 0;
+    }
+}
+
 void CGame::RotateAtCursor(bool clockwise)
 {
     // The sound plays also when the tile then refuses to turn.
@@ -178,9 +219,12 @@ void CGame::Draw()
 
     if (m_menu->m_active) {
         m_menu->Draw(m_screen);
-        PlatformPresent(m_screen);
+        const bool repeat = m_menuDrawn == m_menu->m_selection;
+        m_menuDrawn = m_menu->m_selection;
+        PlatformPresent(m_screen, repeat);
         return;
     }
+    m_menuDrawn = -1;
 
     SDL_FillRect(m_screen, nullptr, SDL_MapRGB(m_screen->format, 255, 255, 192));
     m_level->Draw(m_screen);
@@ -198,5 +242,5 @@ void CGame::Draw()
 
     if (m_paused)
         m_pause->Draw(m_screen);
-    PlatformPresent(m_screen);
+    PlatformPresent(m_screen, false);
 }

@@ -6,6 +6,16 @@ const char* const MenuTexts[MenuEntryCount] = {"Start Game", "View Highscore (co
                                                "Exit"};
 const SDL_Rect MenuPlaces[MenuEntryCount] = {{125, 100, 0, 0}, {115, 120, 0, 0}, {145, 140, 0, 0}};
 
+int MenuEntryAt(int y)
+{
+    // The entries stand 20 pixels apart, the text 4 pixels into its band.
+    const int above = 4, band = 20;
+    for (int i = 0; i < MenuEntryCount; ++i)
+        if (y >= MenuPlaces[i].y - above && y < MenuPlaces[i].y - above + band)
+            return i;
+    return -1;
+}
+
 CMenu::CMenu(TTF_Font* font) : m_font(font), m_selection(0), m_active(false)
 {
     m_x = 130;

@@ -7,8 +7,11 @@
 // The entries' texts, in the order shown.
 const int MenuEntryCount = 3;
 extern const char* const MenuTexts[MenuEntryCount];
-// The top-left corner of each entry's text; the browser finds a tapped entry by it.
+// The top-left corner of each entry's text.
 extern const SDL_Rect MenuPlaces[MenuEntryCount];
+// The entry whose band holds screen row y, or -1. An entry's band runs from
+// a little above its text to the next entry's.
+int MenuEntryAt(int y);
 
 class CMenu : public CGfxObject
 {

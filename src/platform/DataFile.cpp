@@ -1,5 +1,6 @@
-// Data files on the builds with a POSIX file system of their own: the desktop
-// and the handheld.
+// Opening a data file, the same on every build: the desktop, the handheld and
+// the browser, whose files are its own, loaded with the page.
+#include "platform/FileStream.h"
 #include "platform/Platform.h"
 #include <cerrno>
 #include <cstdio>
@@ -48,9 +49,5 @@ SDL_RWops* PlatformOpenDataFile(const char* fileName)
             close(fd);
         return nullptr;
     }
-    // The stream closes the file.
-    SDL_RWops* stream = SDL_RWFromFP(file, 1);
-    if (!stream)
-        fclose(file);
-    return stream;
+    return StreamOverFile(file, fileName);
 }

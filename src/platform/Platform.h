@@ -38,18 +38,41 @@ bool PlatformSilenceStandsIn();
 // display. A driver the player chose is always accepted.
 bool PlatformVideoDriverAccepted(const char* driver);
 
-// What PlatformTranslateEvent makes of the desktop's window losing the keyboard
-// focus or being minimised, and of the browser's page being hidden, losing the
-// focus or getting Escape: the main loop pauses play as Start does. The
-// handheld never sends it.
-const Uint32 EventPause = SDL_USEREVENT + 2;
+// SDL's user event numbers, all given out here. The main loop understands
+// the first two; the others are the platform's own, for button events that
+// wait in SDL's queue, never to be taken for a pad's buttons on their way out.
+//
+// EventPause: the desktop's window lost the keyboard focus or was minimised,
+// or the browser's page was hidden, lost the focus or got Escape: the main
+// loop pauses play as Start does. The handheld never sends it.
+// EventTap: a tap or a click on the screen, at the game pixel that TapCode
+// packs into user.code; what it means is the game's to say. Only the browser
+// sends it.
+const Uint32 EventPause = SDL_USEREVENT;
+const Uint32 EventTap = SDL_USEREVENT + 1;
+const Uint32 EventQueuedPress = SDL_USEREVENT + 2;
+const Uint32 EventQueuedRelease = SDL_USEREVENT + 3;
+
+// The game pixel (x, y) of a tap as EventTap carries it, and back.
+inline int TapCode(int x, int y)
+{
+    return y << 16 | x;
+}
+inline int TapX(int code)
+{
+    return code & 0xffff;
+}
+inline int TapY(int code)
+{
+    return code >> 16;
+}
 
 // Rewrites an event in place into what the main loop understands: keys, a
-// game pad's buttons, hat and stick, and in a browser taps and the page's
-// buttons, become the handheld's joystick button events; Escape becomes
-// SDL_QUIT (EventPause in a browser), and the full-screen toggles are handled
-// here and become SDL_NOEVENT, as does anything without a role. One event
-// that stands for several button events queues the rest with SDL_PushEvent.
+// game pad's buttons, hat and stick, and in a browser the page's buttons,
+// become the handheld's joystick button events; Escape becomes SDL_QUIT
+// (EventPause in a browser), and the full-screen toggles are handled here and
+// become SDL_NOEVENT, as does anything without a role. One event that stands
+// for several button events queues the rest with SDL_PushEvent.
 void PlatformTranslateEvent(SDL_Event* event);
 
 // Called once the display and the sound are open. Tells SDL to drop at once
@@ -72,30 +95,26 @@ void PlatformReadButtons(SDL_Joystick* joystick, Uint8* buttons);
 // its window the game's caption and icon.
 void PlatformPrepareWindow();
 
-// Shows the frame just drawn on `screen`. A desktop shows only a picture that
+// Shows the frame just drawn on `screen`; `repeat` when the game drew the
+// very picture of the frame before. A desktop shows only a picture that
 // differs from the last one shown, and any picture after its window was
 // exposed, resized or switched to or from full screen: there every frame
 // shown is scaled to the window, which costs far more than drawing it. The
-// browser hands the page the menu's frame only when its highlight moved, and
-// nothing while the page is hidden. The handheld shows every frame.
-void PlatformPresent(SDL_Surface* screen);
+// browser hands the page no repeated frame, and nothing while the page is
+// hidden. The handheld shows every frame.
+void PlatformPresent(SDL_Surface* screen, bool repeat);
 
-// The handheld button a key stands for, or -1.
-int PlatformButtonForKey(SDLKey key);
-
-// Told by the main loop on every pass, before it looks at the events: what
-// the screen shows. The menu with its highlighted entry, or the playfield with
-// the cursor's cell and whether play is paused. The browser turns a tap on an
-// entry or a cell into the button presses that reach it, and keeps the screen
-// awake only during play; the desktop and the handheld need none of it.
-void PlatformNoteScreen(bool menu, int entry, bool paused, int col, int row);
+// Told by the main loop whenever play starts or stops (the menu, a pause):
+// the browser keeps the screen awake, and its sound output running, only
+// during play.
+void PlatformNotePlaying(bool playing);
 
 // Called by the main loop when no event is waiting and no frame is due, with
 // the ticks (at least 1) until the next frame is: a chance to give the
 // processor away. The desktop sleeps that long, as a press that arrives
 // meanwhile only shows in that frame anyway; the handheld's loop never sleeps.
 // The browser hands the page its turn as long, or until input comes, and
-// longer while the frame would show nothing new (an untouched menu, a hidden
+// longer while the frame would show nothing new (a repeated frame, a hidden
 // page). It must not read the clock or the events, so the frames that are
 // drawn come at the same ticks with or without it.
 void PlatformIdle(Uint32 ticks);

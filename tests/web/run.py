@@ -769,8 +769,9 @@ class TouchPage:
         return self.browser.screenshot(box).resize((320, 240), Image.NEAREST)
 
     def sent(self):
-        """What the page sent the game since last asked: (kind, value) pairs."""
-        return [(v >> 20, v & 0xfffff) for v in self.browser.eval("sent.splice(0)")]
+        """What the page sent the game since last asked: ("press" or "release",
+        button) pairs, and ("tap", x) for a tap."""
+        return [tuple(item) for item in self.browser.eval("sent.splice(0)")]
 
 
 def cursor_at(page, game, col, row, left):
@@ -823,8 +824,9 @@ def touch_device(site, data, name, width, height, ratio, scales):
         browser.eval("""(() => { const g = Module.canvas.getContext('2d'), fill = g.fillRect;
             window.drawn = 0; g.fillRect = function (x, y, w, h) {
               if (w === 320 && h === 240) window.drawn++; return fill.apply(this, arguments); };
-            window.sent = []; Module.webInput.push = function (v) {
-              sent.push(v); return Array.prototype.push.call(this, v); }; })()""")
+            window.sent = []; const sendInput = Module.sendInput;
+            Module.sendInput = function (kind, value) {
+              sent.push([kind, value]); return sendInput.apply(this, arguments); }; })()""")
         browser.wait("window.drawn > 2", 15, "no frame drawn after the start")
         game = layout(page, name, scales[0])[0]
         check(menu_shown(game), "%s: no menu: %s" % (name, describe(game)))
@@ -874,7 +876,8 @@ def touch_device(site, data, name, width, height, ratio, scales):
             check(highlighted(how) == 1, "%s: after %s the down was still held" % (name, how))
             if how == "sliding off":
                 page.touch("touchEnd")
-            check(page.sent() == [(0, DOWN), (1, DOWN), (0, START), (1, START)],
+            check(page.sent() == [("press", DOWN), ("release", DOWN), ("press", START),
+                                  ("release", START)],
                   "%s: the page sent the wrong presses on %s" % (name, how))
             page.tap_control(UP)
             print("%s: %s let go of the down control" % (name, how))
@@ -907,7 +910,7 @@ def touch_device(site, data, name, width, height, ratio, scales):
         fast = rate(0.25)
         page.touch("touchEnd")
         browser.wait("Module.webInput.length === 0", 5, "the game did not take the release")
-        check(page.sent() == [(0, FAST), (1, FAST)] and
+        check(page.sent() == [("press", FAST), ("release", FAST)] and
               browser.eval("document.querySelectorAll('.held').length") == 0,
               "%s: lifting the finger did not let go of fast-forward" % name)
         game = page.game()
@@ -939,7 +942,7 @@ def touch_device(site, data, name, width, height, ratio, scales):
         browser.wait("document.hidden && wakeLog.slice(-1)[0] === 'release'", 5,
                      "%s: the page was not hidden, or kept its wake lock" % name)
         sent = page.sent()
-        check(sent == [(0, DOWN), (1, DOWN)] and
+        check(sent == [("press", DOWN), ("release", DOWN)] and
               browser.eval("document.querySelectorAll('.held').length") == 0,
               "%s: hiding the page did not let go of a held button: %s" % (name, sent))
         browser.call("Target.closeTarget", targetId=tab)
@@ -967,7 +970,7 @@ def touch_device(site, data, name, width, height, ratio, scales):
         page.touch("touchCancel")
         browser.wait("Module.webInput.length === 0", 5, "the game did not take the release")
         sent = page.sent()
-        check(sent == [(0, FAST), (1, FAST)] and
+        check(sent == [("press", FAST), ("release", FAST)] and
               browser.eval("document.querySelectorAll('.held').length") == 0,
               "%s: touchcancel did not let go of fast-forward: %s" % (name, sent))
         page.tap_control(START)

@@ -23,17 +23,12 @@ void PlatformTranslateEvent(SDL_Event*) {}
 
 void PlatformPrepareWindow() {}
 
-void PlatformPresent(SDL_Surface* screen)
+void PlatformPresent(SDL_Surface* screen, bool)
 {
     SDL_Flip(screen);
 }
 
-int PlatformButtonForKey(SDLKey)
-{
-    return -1;
-}
-
-void PlatformNoteScreen(bool, int, bool, int, int) {}
+void PlatformNotePlaying(bool) {}
 
 void PlatformIdle(Uint32) {}
 

@@ -1,18 +1,16 @@
-// Files in the browser. Its SDL names a file stream by a number and can
+// Files and the font library in the browser. Its SDL names a file stream by a number and can
 // neither seek nor read it, where the game reads a picture's or a sound's
 // header before loading it; so here a data file's stream is a real one over
 // the C library's file, and the loaders, which take only the browser SDL's
 // own streams, get one of the same file by its name. Linked in with
 // -Wl,--wrap=SDL_LoadBMP_RW,--wrap=Mix_LoadWAV_RW,--wrap=TTF_OpenFontRW.
+#include "platform/FileStream.h"
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -57,7 +55,10 @@ int Close(SDL_RWops* ops)
     return 0;
 }
 
-SDL_RWops* StreamOver(FILE* file, const char* name)
+} // namespace
+
+// The loaders below find the file again by its name.
+SDL_RWops* StreamOverFile(FILE* file, const char* name)
 {
     FileStream* stream = new FileStream{};
     stream->ops.seek = Seek;
@@ -68,28 +69,6 @@ SDL_RWops* StreamOver(FILE* file, const char* name)
     stream->name = name;
     fileStreams.insert(&stream->ops);
     return &stream->ops;
-}
-
-} // namespace
-
-// The page's files are its own, loaded with it, so none is a named pipe; the
-// reasons are still those of the desktop.
-SDL_RWops* PlatformOpenDataFile(const char* fileName)
-{
-    FILE* file = fopen(fileName, "rb");
-    struct stat status;
-    const char* refused = nullptr;
-    if (!file || fstat(fileno(file), &status) != 0)
-        refused = strerror(errno);
-    else if (!S_ISREG(status.st_mode))
-        refused = S_ISDIR(status.st_mode) ? strerror(EISDIR) : "it is not a regular file";
-    if (refused) {
-        SDL_SetError("Couldn't open %s: %s", fileName, refused);
-        if (file)
-            fclose(file);
-        return nullptr;
-    }
-    return StreamOver(file, fileName);
 }
 
 extern "C" {
@@ -127,4 +106,13 @@ TTF_Font* __wrap_TTF_OpenFontRW(SDL_RWops* source, int freeSource, int size)
         SDL_RWclose(source);
     return font;
 }
+}
+
+// The browser's SDL lacks this query. It draws text with the browser's own
+// text renderer, which takes any character the game's font lacks from
+// another font, so every character is drawn; whether the text shows at all
+// is still checked on the rendered text.
+extern "C" int TTF_GlyphIsProvided(const TTF_Font*, Uint16)
+{
+    return 1;
 }

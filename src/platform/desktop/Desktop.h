@@ -1,0 +1,28 @@
+// What the desktop's own files share: the game pad (Pad.cpp), the window
+// (Window.cpp) and the system libraries underneath the SDL layer
+// (Libraries.cpp). Desktop.cpp puts them together behind Platform.h.
+#pragma once
+
+#include <SDL.h>
+
+// True when a game pad is open as joystick 0.
+bool PadOpen();
+// Rewrites a pad's button, hat or axis event into the handheld's button
+// events, queueing any beyond the first.
+void TranslatePad(SDL_Event* event);
+// Sets the entries of the buttons the pad holds right now, and takes what
+// it holds as the state the next pad event changes.
+void ReadPadButtons(SDL_Joystick* joystick, Uint8* buttons);
+
+// Switches between full screen and a window.
+void ToggleFullScreen();
+// Makes the next frame show whatever it holds: the window's picture was
+// lost, or must be scaled anew.
+void ForgetShownFrame();
+
+// Turns off the lines the sound and Wayland libraries would print about
+// what the game reports itself; before SDL_Init.
+void SilenceLibraries();
+// Makes the loss of the connection to the X server end the game without a
+// crash; once the display is open.
+void WatchDisplayConnection();
