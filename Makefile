@@ -1,5 +1,6 @@
 # The two commands: `make run` builds and plays, `make test` builds and runs
 # every test headless. Both first install whatever Debian packages are missing.
+# `make help` lists every target: the text after `## ` on its rule's line.
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
@@ -8,25 +9,36 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
 .PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
-	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget test-under-load
+	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget test-under-load help
 
-run: build
+run: build ## build, then play in data/ (installs missing packages first)
 	cd data && ../$(BUILD)/crawlway
 
-test: build
+# Every target with its description; a target in .PHONY without one fails
+# the list, so it cannot fall behind the Makefile.
+help: ## this list
+	@awk -F ':.*## ' '/^\.PHONY:/ { phony = 1 } \
+		phony { n = split($$0, word, /[ \t]+/); for (i = 1; i <= n; ++i) listed[word[i]] = 1; phony = /\\$$/ } \
+		/^[a-z][a-z0-9-]*:[^=]*## / { printf "  %-18s %s\n", $$1, $$2; described[$$1] = 1 } \
+		END { delete listed[".PHONY:"]; delete listed["\\"]; delete listed[""]; \
+			for (t in listed) if (!(t in described)) { print "make help: no description for " t > "/dev/stderr"; bad = 1 } \
+			exit bad }' \
+		$(firstword $(MAKEFILE_LIST))
+
+test: build ## build, then run the whole suite headless with ctest
 	cd $(BUILD) && ctest --output-on-failure -j2
 
 # The install runs in the same recipe, so it comes before configuring even
 # under make -j.
-build:
+build: ## install missing packages, configure and build in build/ (BUILD)
 	sh scripts/install-deps.sh $(DEPS)
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j2
 
-deps:
+deps: ## install the packages building and playing need
 	sh scripts/install-deps.sh run
 
-deps-test:
+deps-test: ## install those and the packages the tests need
 	sh scripts/install-deps.sh test
 
 # The whole suite again under the address and undefined-behaviour sanitizers.
@@ -35,7 +47,7 @@ deps-test:
 sanitize: export ASAN_OPTIONS = fast_unwind_on_malloc=0
 sanitize soak: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 sanitize soak: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
-sanitize:
+sanitize: ## the suite again under the address and undefined-behaviour sanitizers
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCRAWLWAY_SANITIZE=ON"
 
 # The soak on the sanitizer build: games from start-up to shutdown with a
@@ -47,7 +59,7 @@ SOAK_SEED ?= 1
 SOAK_FRAMES ?= 100000
 SOAK_RSS_MB ?= 32
 soak: export ASAN_OPTIONS = fast_unwind_on_malloc=0:quarantine_size_mb=16
-soak:
+soak: ## SOAK_FRAMES frames of play by a seeded bot on the sanitizer build
 	sh scripts/install-deps.sh test
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCRAWLWAY_SANITIZE=ON
 	cmake --build build-sanitize -j2 --target crawlway_soak
@@ -59,16 +71,16 @@ soak:
 # failed (fuzz/regressions/), as CI does.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz-build:
+fuzz-build: ## build the fuzz targets with libFuzzer in build-fuzz/
 	sh scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCRAWLWAY_FUZZ=ON -DCRAWLWAY_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_picture fuzz_sound fuzz_font
 
-fuzz: fuzz-build
+fuzz: fuzz-build ## fuzz pictures, sounds and the font for FUZZ_SECONDS each
 	BUILD=$(FUZZ_BUILD) bash fuzz/run.sh fuzz $(FUZZ_SECONDS)
 
-fuzz-replay: fuzz-build
+fuzz-replay: fuzz-build ## run each fuzz target once over its seeds and regressions
 	BUILD=$(FUZZ_BUILD) bash fuzz/run.sh replay
 
 # The browser version, built with Debian's Emscripten: $(WEB_BUILD)/site/ is
@@ -76,7 +88,7 @@ fuzz-replay: fuzz-build
 # Emscripten find its JavaScript modules when `node` is not Debian's own.
 WEB_BUILD ?= build-web
 web: export NODE_PATH = /usr/share/nodejs
-web:
+web: ## build the browser version into build-web/site/
 	sh scripts/install-deps.sh web
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_site
@@ -86,7 +98,7 @@ web:
 # and reloaded offline, and a recorded replay played through the browser
 # version.
 test-web: export NODE_PATH = /usr/share/nodejs
-test-web: web
+test-web: web ## play the browser version in headless Chromium
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
 	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
 	tests/web/run.py touch $(WEB_BUILD)/site data
@@ -98,7 +110,7 @@ test-web: web
 # the frame interval in play. It prints figures and judges nothing.
 .PHONY: web-speed
 web-speed: export NODE_PATH = /usr/share/nodejs
-web-speed: web
+web-speed: web ## the browser version's benchmark; prints figures, judges nothing
 	tests/web/run.py speed $(WEB_BUILD)/site
 
 # The suite of the desktop build again, on classic SDL 1.2.15 (the SDL the
@@ -107,7 +119,7 @@ web-speed: web
 # of sdl12-compat; classic SDL words its reasons differently.
 CLASSIC_SDL = $(CURDIR)/$(BUILD)/classic-sdl
 SDL12COMPAT_WORDING = StartUpTest|BadDataTest
-test-classic-sdl: build
+test-classic-sdl: build ## the suite on classic SDL 1.2.15 instead of sdl12-compat
 	sh scripts/install-deps.sh classic
 	sh scripts/classic-sdl.sh $(CLASSIC_SDL)
 	cd $(BUILD) && LD_LIBRARY_PATH=$(CLASSIC_SDL)/usr/lib/$$(gcc -print-multiarch) \
@@ -116,7 +128,7 @@ test-classic-sdl: build
 # The handheld configuration's suite on this machine: joystick 0 required,
 # an SDL 2 virtual joystick standing in for the button block.
 HANDHELD_BUILD ?= build-handheld
-test-handheld:
+test-handheld: ## the handheld configuration's suite, in build-handheld/
 	$(MAKE) test BUILD=$(HANDHELD_BUILD) CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DCRAWLWAY_HANDHELD=ON"
 
 # ARM (Debian armel: ARMv5TE, soft-float) cross builds of the desktop and the
@@ -129,7 +141,7 @@ ARM_ROOT = $(CURDIR)/$(ARM_BUILD)
 ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake \
 	-DCRAWLWAY_ARM_SYSROOT=$(ARM_ROOT)/sysroot -DCMAKE_BUILD_TYPE=Release
 ARM_CLASSIC_LIBS = $(ARM_ROOT)/classic/usr/lib/arm-linux-gnueabi:$(ARM_ROOT)/classic/lib/arm-linux-gnueabi
-arm:
+arm: ## cross-build both configurations for Debian armel in build-arm/
 	sh scripts/install-deps.sh arm
 	sh scripts/arm-roots.sh $(ARM_ROOT)
 	cmake -S . -B $(ARM_BUILD)/desktop $(ARM_CMAKE)
@@ -140,7 +152,7 @@ arm:
 # The handheld build's replays poll SDL 2's joystick on every pass of the
 # loop, which emulation makes too slow; the replays run on ARM in the desktop
 # build, and in the handheld build natively.
-test-arm: arm
+test-arm: arm ## run the armel builds' suites under qemu-arm
 	cd $(ARM_BUILD)/desktop && QEMU_CPU=arm926 QEMU_SET_ENV=LD_LIBRARY_PATH=$(ARM_CLASSIC_LIBS) \
 		ctest --output-on-failure -j2 -E '$(SDL12COMPAT_WORDING)'
 	cd $(ARM_BUILD)/handheld && QEMU_CPU=arm1136 ctest --output-on-failure -j2 -E '^Replay\.'
@@ -151,28 +163,35 @@ test-arm: arm
 # $(BUILD)/under-load/.
 LOAD_RUNS ?= 3
 LOAD_TARGETS ?= test test-classic-sdl test-arm
-test-under-load:
+test-under-load: ## LOAD_TARGETS, LOAD_RUNS times each, while stress-ng keeps every core busy
 	sh scripts/install-deps.sh load
 	sh scripts/under-load.sh $(LOAD_RUNS) $(BUILD)/under-load $(LOAD_TARGETS)
 
 # The SD-card folder and its zip for the handheld, around the ARM build of
 # the handheld configuration: dist/crawlway-handheld/ and dist/crawlway-handheld.zip.
-handheld-package: arm
+handheld-package: arm ## the handheld's SD-card folder and zip in dist/
 	sh scripts/install-deps.sh handheld-package
 	sh scripts/handheld-package.sh $(ARM_BUILD)/handheld/crawlway dist
 
+# The cost of a playing frame against the handheld's budget: callgrind's count
+# of Update and Draw over BUDGET_FRAMES frames on x86-64, and the soft-float
+# calls of the armel build once `make arm` has made its roots.
+BUDGET_FRAMES ?= 2880
+frame-budget: ## count a playing frame's instructions with callgrind (valgrind)
+	sh scripts/frame-budget.sh $(BUDGET_FRAMES)
+
 # Remakes the pictures and sounds, and copies the font under the name the game opens.
-data: build
+data: build ## remake the pictures and sounds in data/ and copy the font in
 	$(BUILD)/makedata data
 	cp $(FONT) data/arial.ttf
 	cp /usr/share/doc/fonts-liberation2/copyright data/arial.ttf.LICENSE
 
 # Remakes the application icons from their one pixel grid.
-icons: build
+icons: build ## remake the application icons in packaging/icons/
 	$(BUILD)/makeicons packaging/icons
 
 PREFIX ?= /usr/local
-install: build
+install: build ## install the game under PREFIX (default /usr/local)
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The Debian source package (3.0 native) of the files git tracks, as they
@@ -185,16 +204,16 @@ define deb_tree
 	mkdir -p build-deb/crawlway
 	git ls-files -z | tar -c --null -T - | tar -x -C build-deb/crawlway
 endef
-dsc:
+dsc: ## the Debian source package in build-deb/
 	$(deb_tree)
 	cd build-deb && dpkg-source -b crawlway
 
-deb:
+deb: ## the Debian source and binary packages in build-deb/
 	$(deb_tree)
 	cd build-deb/crawlway && dpkg-buildpackage -us -uc
 
 # Lints, installs, starts, validates and purges the package on this machine.
-test-deb: deb
+test-deb: deb ## lint, install, start, validate and purge the Debian package here
 	bash packaging/check-deb.sh build-deb
 
 # The checks Debian runs on an upload (packaging/deb-chain.sh), each in a
@@ -205,31 +224,31 @@ test-deb: deb
 # `make piuparts` installs, upgrades and purges, and `make reprotest` builds
 # twice under different conditions and compares. `make test-deb-full` runs
 # them all, and the checks of test-deb on the built package.
-sbuild: dsc
+sbuild: dsc ## build the source package with sbuild in a clean root and lint it (root)
 	sh scripts/install-deps.sh deb-chain
 	bash packaging/deb-chain.sh sbuild build-deb
 
 AUTOPKGTEST_SUITES ?= bookworm trixie
-autopkgtest:
+autopkgtest: ## debian/tests/ on AUTOPKGTEST_SUITES from what sbuild built (root)
 	sh scripts/install-deps.sh deb-chain
 	for suite in $(AUTOPKGTEST_SUITES); do bash packaging/deb-chain.sh autopkgtest build-deb $$suite || exit 1; done
 
-piuparts:
+piuparts: ## install, upgrade and purge in a clean root (root)
 	sh scripts/install-deps.sh deb-chain
 	bash packaging/deb-chain.sh piuparts build-deb
 
-reprotest:
+reprotest: ## two builds under different conditions must match (root)
 	sh scripts/install-deps.sh deb-chain
 	bash packaging/deb-chain.sh reproducible build-deb
 
-test-deb-full: sbuild
+test-deb-full: sbuild ## sbuild, test-deb's checks, autopkgtest, piuparts and reprotest (root)
 	bash packaging/check-deb.sh build-deb
 	$(MAKE) autopkgtest AUTOPKGTEST_SUITES="$(AUTOPKGTEST_SUITES)"
 	$(MAKE) piuparts
 	$(MAKE) reprotest
 
-format:
+format: ## clang-format every C++ file git tracks
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-clean:
+clean: ## remove the build folders and dist/
 	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb $(WEB_BUILD) $(HANDHELD_BUILD) $(ARM_BUILD) dist

@@ -30,8 +30,9 @@ for set in "${@:-run}"; do
         # GoogleTest; a real X server, window manager, key presses and
         # screenshots for the end-to-end test; the desktop entry's validator and
         # the manual page's checker; zip for the handheld's package; reuse,
-        # which checks that every file has a licence.
-        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils imagemagick desktop-file-utils man-db zip reuse"
+        # which checks that every file has a licence; a GitHub-flavoured
+        # Markdown renderer, which checks that every table renders as one.
+        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils imagemagick desktop-file-utils man-db zip reuse cmark-gfm"
         ;;
     deb)
         # The package's build dependencies, and the checkers of the package,
