@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,9 +141,38 @@ struct Outcome {
     long peakKb = 0;
 };
 
-// Runs the real Init in a child process in `dir`; its standard error and peak
-// resident memory come back.
-Outcome StartIn(const fs::path& dir)
+// A player without root's power to read any file: the unprivileged user
+// (nobody, nogroup) that every Debian system has, owning none of the files.
+struct Player {
+    uid_t uid = 65534;
+    gid_t gid = 65534;
+};
+
+// Becomes the player, or false. Within a process that stays dumpable, so its
+// own /proc files remain its own (as the sanitizers read them).
+bool Become(const Player& player)
+{
+    if (setgroups(0, nullptr) != 0 || setresgid(player.gid, player.gid, player.gid) != 0 ||
+        setresuid(player.uid, player.uid, player.uid) != 0)
+        return false;
+    prctl(PR_SET_DUMPABLE, 1);
+    return true;
+}
+
+// Whether this process could become the player: not where a user namespace
+// maps root alone.
+bool CanBecome(const Player& player)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(Become(player) ? 0 : 1);
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs the real Init in a child process in `dir`, as `player` when given; its
+// standard error and peak resident memory come back.
+Outcome StartIn(const fs::path& dir, const std::optional<Player>& player = std::nullopt)
 {
     const fs::path errFile = dir / "stderr.txt";
     const pid_t child = fork();
@@ -149,6 +180,10 @@ Outcome StartIn(const fs::path& dir)
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(3);
+        // After chdir: the player reads the files from here, by their names,
+        // and needs no way through the folders above.
+        if (player && !Become(*player))
+            _exit(4);
         // A start-up that waits for ever (on a named pipe) ends here.
         alarm(StartUpLimitSeconds);
         CGame* game = new CGame;
@@ -164,6 +199,7 @@ Outcome StartIn(const fs::path& dir)
         << "start-up had not ended after " << StartUpLimitSeconds << " s";
     EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_NE(WEXITSTATUS(status), 3) << "the child could not set up";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "the child could not become the player";
     outcome.started = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     outcome.err = ReadFile(errFile);
     outcome.peakKb = usage.ru_maxrss;
@@ -184,14 +220,26 @@ class BadDataTest : public testing::Test
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
-    // The game's data, with `file` holding `bytes` instead, or missing.
-    fs::path DataWith(const std::string& file, const std::optional<std::string>& bytes)
+    // The game's data, with `file` holding `bytes` instead, or missing. Links
+    // to the files, or readable copies of them for a player who may not reach
+    // the source tree.
+    fs::path DataWith(const std::string& file, const std::optional<std::string>& bytes,
+                      bool copies = false)
     {
         const fs::path dir = m_dir / std::to_string(m_cases++);
         fs::create_directory(dir);
-        for (const auto& entry : fs::directory_iterator(DataDir))
-            if (entry.path().filename() != file)
-                fs::create_symlink(entry.path(), dir / entry.path().filename());
+        fs::permissions(dir, fs::perms(0755));
+        for (const auto& entry : fs::directory_iterator(DataDir)) {
+            if (entry.path().filename() == file)
+                continue;
+            const fs::path to = dir / entry.path().filename();
+            if (!copies) {
+                fs::create_symlink(entry.path(), to);
+                continue;
+            }
+            fs::copy_file(entry.path(), to);
+            fs::permissions(to, fs::perms(0644));
+        }
         if (bytes)
             std::ofstream(dir / file, std::ios::binary) << *bytes;
         return dir;
@@ -297,9 +345,10 @@ class DataFileTest : public BadDataTest
 {
   protected:
     // The game's data with `file` made by `make` instead.
-    fs::path DataWithMade(const std::string& file, const std::function<void(const fs::path&)>& make)
+    fs::path DataWithMade(const std::string& file, const std::function<void(const fs::path&)>& make,
+                          bool copies = false)
     {
-        const fs::path dir = DataWith(file, std::nullopt);
+        const fs::path dir = DataWith(file, std::nullopt, copies);
         make(dir / file);
         return dir;
     }
@@ -368,17 +417,24 @@ TEST_F(DataFileTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
     }
 }
 
+// Root reads a file whatever its permissions, so under root (as in CI) the
+// game starts as an unprivileged player instead.
 TEST_F(DataFileTest, AnUnreadableFileIsNamedWithPermissionDenied)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root, which reads a file whatever its permissions";
+    std::optional<Player> player;
+    if (geteuid() == 0) {
+        player = Player();
+        if (!CanBecome(*player))
+            GTEST_SKIP() << "running as root, which reads a file whatever its permissions, and "
+                            "unable to become another user (a user namespace that maps root alone)";
+    }
     const auto unreadable = [](const fs::path& path) {
         std::ofstream(path) << "unreadable";
         fs::permissions(path, fs::perms::none);
     };
-    ExpectOneLine(StartIn(DataWithMade("Cursor.bmp", unreadable)), false,
+    ExpectOneLine(StartIn(DataWithMade("Cursor.bmp", unreadable, true), player), false,
                   "Crawlway: cannot load Cursor.bmp: Couldn't open Cursor.bmp: Permission denied");
-    ExpectOneLine(StartIn(DataWithMade("Tunnel.wav", unreadable)), true,
+    ExpectOneLine(StartIn(DataWithMade("Tunnel.wav", unreadable, true), player), true,
                   "Crawlway: cannot load Tunnel.wav, playing without it: Couldn't open "
                   "Tunnel.wav: Permission denied");
 }

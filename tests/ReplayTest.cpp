@@ -218,9 +218,11 @@ TEST(Replay, RecordedGamesPlayAsBefore)
     }
 }
 
-// The desktop sleeps a millisecond on every idle pass of the main loop. With the same
-// presses and the same clock, that must change nothing but the processor time: frames
-// come at the same ticks, after the same idle passes, from the same states.
+// On an idle pass of the main loop the desktop sleeps until the next frame is due, for
+// at most a frame's step (here the seam cuts each sleep to a millisecond, as the clock is
+// virtual). With the same presses and the same clock, that must change nothing but the
+// processor time: frames come at the same ticks, after the same idle passes, from the
+// same states.
 TEST(Replay, TheIdleNapChangesNoFrame)
 {
     // Start, move, turn, pause and resume during the crawl-in, fast-forward, and quit
