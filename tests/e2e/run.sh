@@ -6,6 +6,7 @@
 # a picture on the screen, the process gone) up to a limit, which
 # CRAWLWAY_TEST_TIME_SCALE multiplies on a slow machine.
 set -euo pipefail
+. "$(dirname "$0")/../display.sh"
 
 if ! command -v Xvfb >/dev/null; then
     echo "SKIP: Xvfb is not installed"
@@ -26,26 +27,23 @@ if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
 fi
 
 work=$(mktemp -d)
-xvfb_pid="" wm_pid="" game_pid="" other_pid=""
+game_pid="" other_pid=""
 cleanup() {
     local status=$?
-    for pid in $other_pid $game_pid $wm_pid $xvfb_pid; do
+    for pid in $other_pid $game_pid; do
         kill "$pid" 2>/dev/null || true
     done
     # SDL turns SIGTERM into a quit request, which a game stuck elsewhere
-    # never reads: give everything a moment, then kill what is left.
+    # never reads: give it a moment, then kill it.
     for _ in 1 2 3 4 5 6; do
-        local alive=""
-        for pid in $game_pid $wm_pid $xvfb_pid; do
-            kill -0 "$pid" 2>/dev/null && alive=yes
-        done
-        [ -n "$alive" ] || break
+        [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.5
     done
-    for pid in $game_pid $wm_pid $xvfb_pid; do
+    for pid in $other_pid $game_pid; do
         kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
-    wait 2>/dev/null || true
+    display_stop
     if [ "$status" -eq 0 ]; then
         rm -rf "$work"
     else
@@ -80,11 +78,11 @@ within() {
     return 1
 }
 
+# A press and its release. The game reads its keys as events, in the order
+# they came, so a key needs no holding; each caller waits for what the key
+# does to show.
 key() {
-    xdotool keydown "$@"
-    sleep 0.15
-    xdotool keyup "$@"
-    sleep 0.15
+    xdotool key "$@"
 }
 
 # A screenshot, and a copy of the game's picture at one pixel per game pixel.
@@ -161,53 +159,7 @@ cell_is_tile() {
 
 # --- an X server, a window manager and the game ---------------------------
 
-# A display number of its own, away from the low numbers other X servers
-# take; Xvfb writes it back once it is ready. A number that turns out taken,
-# or a server that takes no connections, is given up for another. By default
-# the server resets when its last client leaves and drops anyone connecting
-# meanwhile: the check below would race the window manager, so it never resets.
-for attempt in 1 2 3 4 5; do
-    number=$((100 + RANDOM % 900))
-    : >"$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset \
-        3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq $((300 * scale_time))); do
-        [ -s "$work/display" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -s "$work/display" ] && DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        break
-    fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || fail "no Xvfb display after $attempt attempts: $(cat "$work/xvfb.log")"
-export DISPLAY=":$number"
-
-# Without key bindings of its own: by default it takes F11 for itself.
-: >"$work/kbdconfig"
-# It is ready once its own window exists; the game's full screen needs it.
-wm_ready() {
-    for _ in $(seq $((300 * scale_time))); do
-        xdotool search --name '^matchbox' >/dev/null 2>&1 && return 0
-        kill -0 "$wm_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-for attempt in 1 2 3; do
-    matchbox-window-manager -use_titlebar no -kbdconfig "$work/kbdconfig" >"$work/wm.log" 2>&1 &
-    wm_pid=$!
-    wm_ready && break
-    kill "$wm_pid" 2>/dev/null || true
-    wait "$wm_pid" 2>/dev/null || true
-    wm_pid=""
-done
-[ -n "$wm_pid" ] || fail "the window manager did not start: $(cat "$work/wm.log");" \
-    "the X server said: $(cat "$work/xvfb.log")"
+display_start ${screen_w}x${screen_h} "$work" || fail "$display_error"
 
 # The game as a player starts it, with the desktop's own display settings.
 unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_USE_GAME_CONTROLLERS
@@ -288,11 +240,22 @@ echo "menu: $(describe menu); full screen, game pixels are exact ${scale}x${scal
 
 # To a window and back, with each of the two keys: the game goes on
 # drawing, and Alt+Enter does not confirm the menu entry as Enter would.
+# Where the picture is tells the two apart: a window's starts at the
+# screen's top left corner, which full screen leaves black like the
+# opposite one.
+in_a_window() {
+    menu_drawn &&
+        [ "$(colour window 0 0)" != "$(colour window $((screen_w - 1)) $((screen_h - 1)))" ]
+}
+full_screen_menu() {
+    menu_shown &&
+        [ "$(colour menu 0 0)" = "$(colour menu $((screen_w - 1)) $((screen_h - 1)))" ]
+}
 for toggle in F11 alt+Return; do
     key $toggle
-    within 10 menu_drawn || fail "nothing of the menu on the screen after $toggle to a window"
+    within 10 in_a_window || fail "no menu in a window after $toggle"
     key $toggle
-    within 10 menu_shown || fail "no menu after $toggle back to full screen: $(describe menu)"
+    within 10 full_screen_menu || fail "no menu after $toggle back to full screen: $(describe menu)"
     full_screen_crisp menu
     echo "$toggle: to a window and back to full screen, the menu still shown"
 done
@@ -397,7 +360,7 @@ focus_elsewhere() {
     [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]
 }
 within 10 focus_elsewhere || fail "another window did not take the focus from the game"
-sleep 0.5
+# Back at once: the game reads the focus going and coming back in that order.
 kill "$other_pid"
 wait "$other_pid" 2>/dev/null || true
 other_pid=""
@@ -406,9 +369,20 @@ paused_on_return() {
     shot returned
     pause_shown returned
 }
-within 5 paused_on_return || fail "losing the focus did not pause the game"
-sleep 1
-shot still
+within 5 paused_on_return ||
+    fail "not paused once the focus came back: losing it did not pause, or its return resumed"
+# It must stay paused. The game draws a frame only once it has read every
+# event waiting, so a frame drawn after the focus came back has seen that
+# return; the cursor, animated in pause too, shows a later frame by its cell.
+cursor_cell=36x36+144+108
+convert "$work/returned-game.png" -crop $cursor_cell +repage "$work/returned-cursor.png"
+later_frame() {
+    shot still
+    convert "$work/still-game.png" -crop $cursor_cell +repage "$work/still-cursor.png"
+    [ "$(compare -metric AE "$work/returned-cursor.png" "$work/still-cursor.png" null: 2>&1 ||
+        true)" != 0 ]
+}
+within 5 later_frame || fail "no frame drawn after the focus came back (the cursor did not move on)"
 pause_shown still || fail "the game resumed by itself once it had the focus again"
 key p
 within 5 resumed || fail "Start did not resume play after the focus came back"
@@ -417,10 +391,8 @@ echo "focus: another window took it and the game paused; back, it stayed paused 
 # --- quit -----------------------------------------------------------------
 
 # The handheld's quit combination: L, R and Start held together.
-xdotool keydown q
-xdotool keydown w
-xdotool keydown Return
-sleep 0.2
+# Held in turn and let go in reverse; events again, so no holding time.
+xdotool keydown q w Return
 xdotool keyup Return w q
 
 for _ in $(seq $((300 * scale_time))); do
