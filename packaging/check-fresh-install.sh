@@ -1,5 +1,5 @@
 #!/bin/bash
-# Installs the built .deb as the README says, `apt-get install ./crawlway_*.deb`
+# Installs the built .deb as docs/debian.md says, `apt-get install ./crawlway_*.deb`
 # as root, in a bare root of a Debian release made by mmdebstrap, and checks
 # what apt chose for it: sdl12-compat as the SDL layer the game loads, never
 # classic SDL 1.2.15 (on Debian 12 its libsdl1.2debian would satisfy the
@@ -15,7 +15,7 @@ suites=("${@:-bookworm}")
 command -v mmdebstrap >/dev/null || { echo "check-fresh-install.sh: mmdebstrap is missing" >&2; exit 2; }
 work=$(mktemp -d /tmp/fresh-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# Under a name the README's command matches.
+# Under a name the command in docs/debian.md matches.
 name="crawlway_$(dpkg-deb -f "$deb" Version)_$(dpkg-deb -f "$deb" Architecture).deb"
 cp "$deb" "$work/$name"
 
@@ -49,7 +49,7 @@ dpkg --compare-versions "$version" ge 1.2.50 || fail "the game loads classic SDL
 echo "the game loads $library -> $real, from $owner $version (sdl12-compat)"
 
 echo "== started as root with no display"
-command -v crawlway >/dev/null && fail "crawlway is on root's PATH ($PATH); the README says it is not"
+command -v crawlway >/dev/null && fail "crawlway is on root's PATH ($PATH); docs/debian.md says it is not"
 status=0
 output=$(cd / && timeout 20 /usr/games/crawlway 2>&1) || status=$?
 echo "$output"
