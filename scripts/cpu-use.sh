@@ -35,15 +35,12 @@ for tool in Xvfb matchbox-window-manager xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: sh scripts/install-deps.sh test installs it" >&2; exit 1; }
 done
 
+. "$root/tests/display.sh"
 work=$(mktemp -d)
-server_pids=()
 game_pid=""
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    for ((i = ${#server_pids[@]} - 1; i >= 0; i--)); do
-        kill "${server_pids[i]}" 2>/dev/null || true
-        wait "${server_pids[i]}" 2>/dev/null || true
-    done
+    display_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,17 +55,8 @@ classic_libs() {
 }
 
 # A 16:9 screen of a common laptop size; full screen, the game is scaled to its height.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-server_pids+=($xvfb_pid)
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-matchbox-window-manager -use_titlebar no 2>"$work/wm.log" &
-server_pids+=($!)
+display_start 1280x720 "$work" || { echo "$display_error" >&2; exit 1; }
+xvfb_pid=$display_xvfb_pid
 
 hz=$(getconf CLK_TCK)
 

@@ -26,13 +26,15 @@ for line in "$prereq_root" "$prereq_sudo" "make run" "make test"; do
     }
 done
 
+. "$repo/tests/display.sh"
 work=$(mktemp -d /tmp/newcomer.XXXXXX)
-xvfb_pid="" wm_pid="" run_pid=""
+run_pid=""
 cleanup() {
-    for pid in $run_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
+    if [ -n "$run_pid" ]; then
+        kill "$run_pid" 2>/dev/null || true
+        wait "$run_pid" 2>/dev/null || true
+    fi
+    display_stop
     rm -rf "$work/root"
     echo "logs and screenshots in $work"
 }
@@ -43,22 +45,10 @@ fail() {
     exit 1
 }
 
-# An X server of this machine; its socket is shown inside the root.
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "no Xvfb: $(cat "$work/xvfb.log")"
-display=":$(cat "$work/display")"
-# A desktop has a window manager, and the game's full screen needs one.
-: >"$work/kbdconfig"
-DISPLAY=$display matchbox-window-manager -use_titlebar no -kbdconfig "$work/kbdconfig" \
-    >"$work/wm.log" 2>&1 &
-wm_pid=$!
+# An X server of this machine, with the window manager a desktop has and the
+# game's full screen needs; its socket is shown inside the root.
+display_start 1280x720 "$work" || fail "$display_error"
+display=$DISPLAY
 
 # Runs a command as root inside the root filesystem, in mount and process
 # namespaces of its own: /proc and a /dev without sound devices, the X

@@ -10,35 +10,25 @@ done
 game=$(realpath "${1:-$root/build/crawlway}")
 [ -x "$game" ] || { echo "no game binary at $game" >&2; exit 1; }
 
+. "$root/tests/display.sh"
 work=$(mktemp -d)
-pids=()
+game_pid=""
 cleanup() {
-    # Newest first: the game, then the window manager, then the X server.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
+    # The game first, then the window manager and the X server.
+    if [ -n "$game_pid" ]; then
+        kill "$game_pid" 2>/dev/null || true
+        wait "$game_pid" 2>/dev/null || true
+    fi
+    display_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # Three times the game's 320 x 240, so the full-screen game fills the screen in whole pixels.
 screen=960x720
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-display=$(cat "$work/display")
-export DISPLAY=":$display"
-
-matchbox-window-manager -use_titlebar no 2>"$work/wm.log" &
-pids+=($!)
+display_start "$screen" "$work" || { echo "$display_error" >&2; exit 1; }
 
 (cd "$root/data" && SDL_AUDIODRIVER=dummy exec "$game") >"$work/game.log" 2>&1 &
-pids+=($!)
 game_pid=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -n 1) || true
