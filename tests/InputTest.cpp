@@ -129,3 +129,80 @@ TEST_F(GameHarness, RotatingTheStartTileOnlyDuringTheCrawlIn)
     EXPECT_EQ(At(col, row).rotation, (rotation + 1) % 4);
     EXPECT_EQ(Plays(game.m_sndRotate), 2);
 }
+
+// A tap on the screen, as the browser passes it on, through the main loop: on
+// a menu entry it moves the highlight there and confirms it; on a cell during
+// play it moves the cursor there, straight, and turns the tile clockwise;
+// elsewhere and during a pause it does nothing.
+TEST_F(GameHarness, ATapReachesWhatWasTapped)
+{
+    const struct {
+        const char* name;
+        bool menu, paused;
+        int selection;
+        int x, y;
+        bool running, menuAfter;
+        int selectionAfter;
+        int col, row;      // the cursor afterwards (it starts at 4, 3)
+        unsigned rotation; // of the tile there (all start at 0)
+    } cases[] = {
+        {"menu: Start Game", true, false, 0, 160, 105, true, false, 0, 4, 3, 0},
+        {"menu: the band's top row", true, false, 1, 5, 96, true, false, 0, 4, 3, 0},
+        {"menu: the second entry", true, false, 0, 200, 125, true, true, 1, 4, 3, 0},
+        {"menu: the second entry's last row", true, false, 0, 200, 135, true, true, 1, 4, 3, 0},
+        {"menu: Exit, round from the second", true, false, 1, 150, 145, false, true, 2, 4, 3, 0},
+        {"menu: above the entries", true, false, 0, 160, 95, true, true, 0, 4, 3, 0},
+        {"menu: below the entries", true, false, 2, 160, 156, true, true, 2, 4, 3, 0},
+        {"play: the cursor's own cell", false, false, 0, 150, 110, true, false, 0, 4, 3, 1},
+        {"play: the top-left cell", false, false, 0, 0, 0, true, false, 0, 0, 0, 1},
+        {"play: the bottom-right cell", false, false, 0, 287, 215, true, false, 0, 7, 5, 1},
+        {"play: beside the field", false, false, 0, 288, 100, true, false, 0, 4, 3, 0},
+        {"play: below the field", false, false, 0, 100, 216, true, false, 0, 4, 3, 0},
+        {"pause: a cell", false, true, 0, 0, 0, true, false, 0, 4, 3, 0},
+    };
+    CGame& game = *m_game;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillGrid(TileCross, 0);
+        game.m_cursor->m_col = 4;
+        game.m_cursor->m_row = 3;
+        game.m_menu->m_active = c.menu;
+        game.m_menu->m_selection = c.selection;
+        game.m_paused = c.paused;
+        game.m_running = true;
+        SDL_Event tap{};
+        tap.user.type = EventTap;
+        tap.user.code = TapCode(c.x, c.y);
+        ASSERT_EQ(SDL_PushEvent(&tap), 0);
+        seams::StartClock(1000, 17);
+        game.m_nextFrame = 1000;
+        // One pass for the tap; the quit only when the tap has not ended the game.
+        harness::RunLoop(
+            game,
+            [](Uint32) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            },
+            10);
+
+        EXPECT_EQ(game.m_menu->m_active, c.menuAfter);
+        EXPECT_EQ(game.m_menu->m_selection, c.selectionAfter);
+        EXPECT_EQ(game.m_paused, c.paused);
+        EXPECT_EQ(game.m_cursor->m_col, c.col);
+        EXPECT_EQ(game.m_cursor->m_row, c.row);
+        int turned = 0;
+        for (int col = 0; col < GridColumns; ++col)
+            for (int row = 0; row < GridRows; ++row)
+                turned += At(col, row).rotation != 0;
+        EXPECT_EQ(At(c.col, c.row).rotation, c.rotation);
+        EXPECT_EQ(turned, c.rotation ? 1 : 0);
+        for (int i = 0; i < ButtonCount; ++i)
+            EXPECT_EQ(game.m_buttons[i], 0) << "a tap leaves no button held";
+        if (!c.running) {
+            // Exit ended the loop by itself, before any quit came.
+            SDL_Event left;
+            EXPECT_EQ(SDL_PollEvent(&left), 0);
+        }
+    }
+}
