@@ -200,7 +200,9 @@ class Browser:
         self.chord(name)
 
     def chord(self, *names):
-        """Presses the keys in order, holds them all, lets go in reverse."""
+        """Presses the keys in order, holds them all, lets go in reverse. The
+        game takes its keys as events, in order, so none needs holding for a
+        time; whoever presses waits for what the keys do."""
         steps = [("rawKeyDown", n) for n in names] + [("keyUp", n) for n in reversed(names)]
         for kind, name in steps:
             code = self.KEYS[name]
@@ -210,8 +212,17 @@ class Browser:
             self.call("Input.dispatchKeyEvent", type="keyDown" if text else kind, key=name,
                       code=dom_code, windowsVirtualKeyCode=code, nativeVirtualKeyCode=code,
                       **text)
-            time.sleep(0.12)
-        time.sleep(0.15)
+
+    def frames_shown(self, count, seconds):
+        """Waits in the page until `count` more frames have reached it
+        (Module.framesShown), for up to `seconds`; how many did."""
+        return self.eval("""new Promise(resolve => {
+            const from = Module.framesShown || 0, end = performance.now() + %d;
+            (function look() {
+              const shown = (Module.framesShown || 0) - from;
+              if (shown >= %d || performance.now() > end) resolve(shown);
+              else setTimeout(look, 10);
+            })(); })""" % (seconds * 1000, count))
 
     def click(self, selector):
         box = self.eval("(() => { const r = document.querySelector('%s')"
@@ -220,29 +231,6 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1],
                       button="left", clickCount=1)
-
-
-def chromium_cpu_seconds(root):
-    """User and system time of a process and all its descendants."""
-    stats = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            stats[int(entry)] = (int(fields[1]), int(fields[11]) + int(fields[12]))
-    family, total, grew = {root}, 0, True
-    while grew:
-        grew = False
-        for pid, (parent, _) in stats.items():
-            if parent in family and pid not in family:
-                family.add(pid)
-                grew = True
-    for pid in family:
-        total += stats.get(pid, (0, 0))[1]
-    return total / os.sysconf("SC_CLK_TCK")
 
 
 # --- reading the game's screen from a screenshot -----------------------------
@@ -301,6 +289,18 @@ def game_shows_pause(game, data):
                if not magenta(pause.getpixel((x, y))) and
                max(abs(a - b) for a, b in zip(pause.getpixel((x, y)),
                                               game.getpixel((130 + x, 105 + y)))) > 8)
+
+
+def picture_when(browser, test, failure, seconds=5):
+    """Screenshots until the game's picture passes test: the shot, and what
+    game_picture gives. failure(picture) says what was wrong at the limit."""
+    deadline = time.time() + seconds
+    while True:
+        shot = browser.screenshot()
+        game, scale, box = game_picture(browser, shot)
+        if test(game):
+            return shot, game, scale, box
+        check(time.time() < deadline, failure(game))
 
 
 def pause_by_escape(browser, data, menu_may_show):
@@ -430,17 +430,21 @@ def start_game(browser, url):
 def ended_page(browser, box, how):
     browser.wait("!ended.hidden && canvas.hidden", 10,
                  "no closing message after " + how)
-    time.sleep(0.2)
-    shot = browser.screenshot()
     text = browser.eval("document.getElementById('ended-text').textContent")
     check("ended" in text, "closing message after %s reads %r" % (how, text))
+    # Until the page has painted the change.
     x, y, w, h = box
-    area = shot.crop((x, y, x + w, y + h))
-    background = count(area, (0, 0, w, h), lambda p: p == PAGE_BACKGROUND)
-    check(background > 0.8 * w * h, "the game's last frame still shows after %s (%d of %d"
-          " pixels the page's background)" % (how, background, w * h))
-    check(count(area, (0, 0, w, h), lambda p: min(p) > 200) > 100,
-          "no closing message in the screenshot after " + how)
+    deadline = time.time() + 5
+    while True:
+        shot = browser.screenshot()
+        area = shot.crop((x, y, x + w, y + h))
+        background = count(area, (0, 0, w, h), lambda p: p == PAGE_BACKGROUND)
+        lettered = count(area, (0, 0, w, h), lambda p: min(p) > 200)
+        if background > 0.8 * w * h and lettered > 100:
+            break
+        check(time.time() < deadline, "after %s the screenshot shows no closing message on the"
+              " page's background (%d of %d pixels the background, %d light)" %
+              (how, background, w * h, lettered))
     print("%s: the page says %r and offers to play again" % (how, text))
     return shot
 
@@ -513,9 +517,8 @@ def test_game(site, data, shots):
         print("Enter on \"Play again\": the page reloaded")
         shot, game, scale, box = start_game(browser, url)
         browser.key("Enter")
-        shot = browser.screenshot()
-        game, scale, box = game_picture(browser, shot)
-        check(playing(game), "Enter did not start a level: %s" % describe(game))
+        shot, game, scale, box = picture_when(
+            browser, playing, lambda game: "Enter did not start a level: %s" % describe(game))
         check(count(game, (0, 0, 320, 240), magenta) == 0,
               "magenta drawn: the transparent colour shows")
         sheet = TileSheet(data)
@@ -540,17 +543,18 @@ def test_game(site, data, shots):
         else:
             raise Failure("no turnable tile next to the cursor")
         browser.key(there)
-        game = game_picture(browser, browser.screenshot())[0]
-        check(sheet.match(game, 4, 3) and sheet.match(game, col, row) is None,
-              "%s did not move the cursor from (4, 3) to (%d, %d)" % (there, col, row))
+        picture_when(browser, lambda game: sheet.match(game, 4, 3) and
+                     sheet.match(game, col, row) is None,
+                     lambda game: "%s did not move the cursor from (4, 3) to (%d, %d)" %
+                     (there, col, row))
         print("%s: the cursor moved from (4, 3) to (%d, %d)" % (there, col, row))
         browser.key("z")
         browser.key(back)
-        game = game_picture(browser, browser.screenshot())[0]
         turned = sheet.turned(before)[0]
-        check(sheet.shows(game, col, row, turned),
-              "Z did not turn the tile at (%d, %d) from sheet %s to %s; it shows %s" %
-              (col, row, before, turned, sheet.match(game, col, row)))
+        game = picture_when(
+            browser, lambda game: sheet.shows(game, col, row, turned),
+            lambda game: "Z did not turn the tile at (%d, %d) from sheet %s to %s; it shows %s" %
+            (col, row, before, turned, sheet.match(game, col, row)))[1]
         print("Z: the tile at (%d, %d) turned a quarter counter-clockwise (sheet %s to %s)" %
               (col, row, before, turned))
 
@@ -603,15 +607,17 @@ def test_game(site, data, shots):
 
         # Pause: the picture on top, and nothing moves but the cursor.
         browser.key("p")
-        shot = browser.screenshot()
-        game = game_picture(browser, shot)[0]
-        wrong = game_shows_pause(game, data)
-        check(wrong == 0, "P: %d pixels of Pause.bmp not drawn at (130, 105)" % wrong)
+        shot, game = picture_when(
+            browser, lambda game: game_shows_pause(game, data) == 0,
+            lambda game: "P: %d pixels of Pause.bmp not drawn at (130, 105)" %
+            game_shows_pause(game, data))[:2]
         save(shot, "pause")
-        time.sleep(0.6)
+        # Paused, every frame still reaches the page. The cursor's cell and the
+        # beetle's legs animate on every frame drawn; a beetle that walked
+        # through 40 frames would change more than its own 8 x 8 cell.
+        shown = browser.frames_shown(40, 30)
+        check(shown >= 40, "paused, only %d frames reached the page in 30 s" % shown)
         later = game_picture(browser, browser.screenshot())[0]
-        # The cursor's cell and the beetle's legs animate on every frame drawn;
-        # a beetle that walked would change more than its own 8 x 8 cell.
         cursor = (TILE * 4, TILE * 3, TILE * 5, TILE * 4)
         still, moved = game.copy(), later.copy()
         for picture in (still, moved):
@@ -619,8 +625,8 @@ def test_game(site, data, shots):
         changed = ImageChops.difference(still, moved).getbbox()
         check(changed is None or (changed[2] - changed[0] <= 8 and changed[3] - changed[1] <= 8),
               "paused, but the screen changed in %s" % (changed,))
-        print("P: Pause.bmp drawn at (130, 105); 0.6 s later only the cursor and the beetle's"
-              " legs moved (%s)" % (changed,))
+        print("P: Pause.bmp drawn at (130, 105); %d frames later only the cursor and the"
+              " beetle's legs moved (%s)" % (shown, changed))
         # With nothing sounding in pause, the page's sound output rests; it
         # runs again as soon as play goes on.
         browser.wait("SDL.audioContext.state === 'suspended'", 10,
@@ -630,32 +636,42 @@ def test_game(site, data, shots):
                      "play went on, but the page's sound output did not")
         print("sound output: suspended in pause, running again in play")
 
-        # Frame rate and CPU in play, measured, not judged. The game draws on a
-        # canvas of its own (Module.canvas); the page's shows what changed.
-        browser.eval("""(() => { const g = Module.canvas.getContext('2d'), fill = g.fillRect;
-            window.frameCount = 0; g.fillRect = function (x, y, w, h) {
-              if (w === 320 && h === 240) window.frameCount++; return fill.apply(this, arguments); };
-            })()""")
-        cpu, start = chromium_cpu_seconds(browser.process.pid), time.time()
-        time.sleep(5)
-        frames = browser.eval("window.frameCount")
-        cpu, seconds = chromium_cpu_seconds(browser.process.pid) - cpu, time.time() - start
-        print("measured in play: %.1f frames per second; Chromium used %.0f%% of one core" %
-              (frames / seconds, 100 * cpu / seconds))
-
-        # Escape pauses; a tab has no launcher to go back to. On a quick
-        # machine the beetle may set out and lose the level while the frames
-        # are counted: a press during the level end's pause is dropped, and
-        # the menu follows, where Enter on "Start Game" plays again.
-        if not pause_by_escape(browser, data, menu_may_show=True):
+        # In play every frame reaches the page: half a second's worth must,
+        # however slowly a busy machine draws them (the rate and the processor
+        # time are the benchmark's). The beetle, which may have set out, walks
+        # on, and may lose the level meanwhile; then the menu, which shows only
+        # when its picture changes, leaves the count short, and a new game
+        # plays.
+        for attempt in range(2):
+            start = time.time()
+            shown = browser.frames_shown(30, 30)
+            if shown >= 30:
+                break
+            game = game_picture(browser, browser.screenshot())[0]
+            check(attempt == 0 and menu_shown_any(game),
+                  "in play, only %d frames reached the page in 30 s: %s" % (shown, describe(game)))
             print("the level was lost while the frames were counted; a new game")
             browser.key("Enter")
-            deadline = time.time() + 10
-            while not playing(game_picture(browser, browser.screenshot())[0]):
-                check(time.time() < deadline, "Enter in the menu after a lost level: no play")
+            picture_when(browser, playing, lambda game: "Enter in the menu after a lost level:"
+                         " no play: %s" % describe(game), 10)
+        print("play: %d frames reached the page in %.2f s" % (shown, time.time() - start))
+
+        # Escape pauses; a tab has no launcher to go back to. On a quick
+        # machine the beetle may set out and lose the level before: a press
+        # during the level end's pause is dropped, and the menu follows,
+        # where Enter on "Start Game" plays again.
+        if not pause_by_escape(browser, data, menu_may_show=True):
+            print("the level was lost before Escape; a new game")
+            browser.key("Enter")
+            picture_when(browser, playing, lambda game: "Enter in the menu after a lost level:"
+                         " no play: %s" % describe(game), 10)
             pause_by_escape(browser, data, menu_may_show=False)
-        time.sleep(0.3)
+        # Frames of the pause still come after it, from a game that goes on.
+        shown = browser.frames_shown(10, 10)
         check(browser.eval("!ended.hidden") is False, "Escape ended the game")
+        check(shown >= 10, "after Escape only %d frames reached the page in 10 s (the page %s): %s"
+              % (shown, browser.eval("document.visibilityState"),
+                 describe(game_picture(browser, browser.screenshot())[0])))
         print("Escape: the game paused and goes on")
 
         # Keys the game has no role for reach the browser: Tab moves the focus.
