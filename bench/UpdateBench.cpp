@@ -1,6 +1,6 @@
 // Cost of one game frame: Update alone, and Update with Draw, on a field of
 // cross tiles where the beetle walks for ever, crossing an edge every 288
-// frames. Run from data/ on SDL's dummy drivers (see the README).
+// frames. Run from data/ on SDL's dummy drivers (see docs/performance.md).
 #include "Crosses.h"
 #include "gfx/InchGauge.h"
 #include "gfx/Menu.h"

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The cost of a playing frame, for the README's frame budget: instructions of
+# The cost of a playing frame, for the frame budget (docs/performance.md): instructions of
 # Update and Draw (SDL_Flip taken out) counted by callgrind on x86-64, and,
 # when the ARM roots exist (make arm), the soft-float calls per frame of the
 # armel build under qemu-arm.
