@@ -66,16 +66,19 @@ alive() {
 
 scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
 
-# Polls a command every half second for up to $1 seconds (scaled).
+# Polls a command until it holds, for up to $1 seconds (scaled) of real
+# time, however long each try takes. Tries are half a second apart: a window
+# over the game is closed once it is seen, and on classic SDL 1.2 a full
+# screen covered for only a tenth of a second stayed black once uncovered.
 within() {
-    local seconds=$1
+    local end=$((SECONDS + $1 * scale_time + 1))
     shift
-    for _ in $(seq $((seconds * 2 * scale_time))); do
+    while true; do
         "$@" && return 0
         alive || fail "the game ended unexpectedly: $(cat "$work/game.log")"
+        [ "$SECONDS" -lt "$end" ] || return 1
         sleep 0.5
     done
-    return 1
 }
 
 # A press and its release. The game reads its keys as events, in the order
@@ -185,18 +188,32 @@ focused() {
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
 within 10 focused || fail "the game's window did not get the keyboard focus"
+# Once another window has gone, the window manager gives the focus back by
+# itself; taking it meanwhile would race the window manager.
+focus_returned() {
+    window_shown && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
+}
 
 # The window bears the game's name and its icon, for the taskbar and the
-# window switcher.
-name=$(xprop -id "$window" WM_NAME 2>&1 || true)
-[ "$name" = 'WM_NAME(STRING) = "Crawlway"' ] || fail "the window's name: $name"
+# window switcher. Each is read from the window shown at the time, as the one
+# found first may have been replaced meanwhile.
+named() {
+    window_shown && name=$(xprop -id "$window" WM_NAME 2>&1) &&
+        [ "$name" = 'WM_NAME(STRING) = "Crawlway"' ]
+}
+name=""
+within 10 named || fail "the window's name: $name"
 if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
     # Classic SDL gives the icon to the X server as a pixmap and its mask.
-    hints=$(xprop -id "$window" WM_HINTS 2>&1 || true)
-    case $hints in
-    *"bitmap id # to use for icon"*"bitmap id # of mask for icon"*) ;;
-    *) fail "the window has no icon with a mask: $hints" ;;
-    esac
+    icon_with_mask() {
+        window_shown && hints=$(xprop -id "$window" WM_HINTS 2>&1) &&
+            case $hints in
+            *"bitmap id # to use for icon"*"bitmap id # of mask for icon"*) true ;;
+            *) false ;;
+            esac
+    }
+    hints=""
+    within 10 icon_with_mask || fail "the window has no icon with a mask: $hints"
     echo "window: named \"Crawlway\", with an icon and its mask"
 else
     # The icon as window managers read it, one line per pixel: rrggbb, or
@@ -222,17 +239,25 @@ else
             if [ "$a" = 00 ]; then echo none; else echo "$r$g$b"; fi
         done
     }
-    window_icon >"$work/icon-window.txt"
     packaged_icon >"$work/icon-packaged.txt"
-    cmp -s "$work/icon-window.txt" "$work/icon-packaged.txt" ||
+    packaged_icon_shown() {
+        window_shown && window_icon >"$work/icon-window.txt" &&
+            cmp -s "$work/icon-window.txt" "$work/icon-packaged.txt"
+    }
+    within 10 packaged_icon_shown ||
         fail "the window's icon is not the packaged 32 x 32 icon: $(head -n 1 "$work/icon-window.txt")," \
             "$(diff "$work/icon-window.txt" "$work/icon-packaged.txt" | grep -c '^<') lines differ"
     echo "window: named \"Crawlway\", its icon the packaged 32 x 32 one pixel for pixel"
 fi
 
-geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | tr -d ' ')
-[ "$geometry" = "Geometry:${screen_w}x${screen_h}" ] ||
-    fail "full screen expected ${screen_w}x${screen_h}, window has $geometry"
+full_screen_window() {
+    window_shown &&
+        geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | grep Geometry | tr -d ' ') &&
+        [ "$geometry" = "Geometry:${screen_w}x${screen_h}" ]
+}
+geometry=""
+within 10 full_screen_window ||
+    fail "full screen expected ${screen_w}x${screen_h}, window has ${geometry:-none}"
 
 within 15 menu_shown || fail "no menu within 15 s: $(describe menu)"
 full_screen_crisp menu
@@ -275,7 +300,7 @@ wait "$other_pid" 2>/dev/null || true
 other_pid=""
 within 10 menu_shown || fail "the menu was not shown again once the window over it closed:" \
     "$(describe menu)"
-within 10 focused || fail "the game's window did not get the keyboard focus back"
+within 10 focus_returned || fail "the game's window did not get the keyboard focus back"
 echo "exposed: another window over the menu, then gone, and the menu is shown again"
 
 # --- play and pause -------------------------------------------------------
@@ -364,7 +389,7 @@ within 10 focus_elsewhere || fail "another window did not take the focus from th
 kill "$other_pid"
 wait "$other_pid" 2>/dev/null || true
 other_pid=""
-within 10 focused || fail "the game's window did not get the keyboard focus back"
+within 10 focus_returned || fail "the game's window did not get the keyboard focus back"
 paused_on_return() {
     shot returned
     pause_shown returned
