@@ -69,7 +69,7 @@ grep -q '<launchable type="desktop-id">crawlway.desktop</launchable>' /usr/share
 echo "== manual page"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings 6 crawlway 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "manual page warnings: $warnings"
-for text in "counter-clockwise" "left / right shoulder" "/usr/share/games/crawlway"; do
+for text in "counter-clockwise" "left shoulder" "/usr/share/games/crawlway"; do
     LC_ALL=C.UTF-8 MANWIDTH=200 man 6 crawlway 2>/dev/null | grep -qF "$text" || fail "man crawlway lacks: $text"
 done
 echo "man crawlway shows the controls"
