@@ -838,8 +838,16 @@ def touch_device(site, data, name, width, height, ratio, scales):
         page.touch("touchEnd", (x, y, 1))
         browser.wait("start.hidden", 10, "a tap on \"Click to play\" did not start the game")
         browser.eval("""(() => { const g = Module.canvas.getContext('2d'), fill = g.fillRect;
-            window.drawn = 0; g.fillRect = function (x, y, w, h) {
-              if (w === 320 && h === 240) window.drawn++; return fill.apply(this, arguments); };
+            window.drawn = 0; window.run = 0; window.longestRun = 0;
+            g.fillRect = function (x, y, w, h) {
+              if (w === 320 && h === 240) {
+                window.drawn++;
+                // Frames drawn in one turn of the main loop: a microtask runs
+                // only once the game waits for the page again.
+                if (!window.run) queueMicrotask(() => { window.run = 0; });
+                window.longestRun = Math.max(window.longestRun, ++window.run);
+              }
+              return fill.apply(this, arguments); };
             window.sent = []; const sendInput = Module.sendInput;
             Module.sendInput = function (kind, value) {
               sent.push([kind, value]); return sendInput.apply(this, arguments); }; })()""")
@@ -908,33 +916,39 @@ def touch_device(site, data, name, width, height, ratio, scales):
         # beetle, now fast too, ends the level (hence the short look); the next
         # level is for the tiles. Let go by lifting the finger (and below, in
         # a pause, by touchcancel).
-        def rate(seconds):
-            """Frames drawn a second, counted in the page once it has no input
-            waiting."""
+        # Paced, the main loop draws one frame and waits for the next; in
+        # fast-forward it draws frame after frame and hands the page its turn
+        # only once a display refresh. So the most frames drawn in one turn
+        # tell the two apart whatever the machine's load, where a rate would
+        # not.
+        def longest_run(until, seconds):
+            """The most frames drawn in one turn of the main loop, from now until
+            `until` holds in the page or `seconds` have passed."""
             return browser.eval("""new Promise(resolve => {
+                window.longestRun = 0;
+                const drawn = window.drawn, end = performance.now() + %d;
                 (function look() {
-                  if (Module.webInput.length) return setTimeout(look, 1);
-                  const drawn = window.drawn, start = performance.now();
-                  setTimeout(() => resolve((window.drawn - drawn) * 1000 /
-                                           (performance.now() - start)), %d);
-                })(); })""" % (seconds * 1000))
+                  if ((%s) || performance.now() > end) resolve(window.longestRun);
+                  else setTimeout(look, 2);
+                })(); })""" % (seconds * 1000, until))
 
-        before = rate(1)
+        paced = longest_run("window.drawn >= drawn + 20", 30)
         page.sent()
         x, y = page.control(FAST)
         page.touch("touchStart", (x, y, 1))
-        fast = rate(0.25)
+        fast = longest_run("window.longestRun >= 2", 10)
         page.touch("touchEnd")
         browser.wait("Module.webInput.length === 0", 5, "the game did not take the release")
         check(page.sent() == [("press", FAST), ("release", FAST)] and
               browser.eval("document.querySelectorAll('.held').length") == 0,
               "%s: lifting the finger did not let go of fast-forward" % name)
         game = page.game()
-        check(fast > 2 * before, "%s: fast-forward held: %.0f frames a second, before %.0f"
-              " (paused: %s, %s)" % (name, fast, before, game_shows_pause(game, data) == 0,
+        check(paced == 1, "%s: paced play drew %d frames in one turn" % (name, paced))
+        check(fast >= 2, "%s: fast-forward held: no more than %d frame in one turn"
+              " (paused: %s, %s)" % (name, fast, game_shows_pause(game, data) == 0,
                                      describe(game)))
-        print("%s: fast-forward held: %.0f frames drawn a second instead of %.0f; let go on"
-              " lift" % (name, fast, before))
+        print("%s: fast-forward held: up to %d frames drawn in one turn of the main loop"
+              " instead of 1; let go on lift" % (name, fast))
 
         deadline = time.time() + 90
         while not menu_shown_any(page.game()):
