@@ -32,7 +32,7 @@ for set in "${@:-run}"; do
         # the manual page's checker; zip for the handheld's package; reuse,
         # which checks that every file has a licence; a GitHub-flavoured
         # Markdown renderer, which checks that every table renders as one.
-        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils imagemagick desktop-file-utils man-db zip reuse cmark-gfm"
+        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils imagemagick desktop-file-utils man-db zip reuse cmark-gfm fonts-dejavu-core"
         ;;
     deb)
         # The package's build dependencies, and the checkers of the package,

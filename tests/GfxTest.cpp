@@ -3,6 +3,8 @@
 #include "Sprite.h"
 #include "SpriteAnim.h"
 #include "TestScreen.h"
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,129 @@ TEST_F(GfxTest, InAPalettePictureOnlyExactMagentaIsTransparent)
             const Rgb expected = palette[x] == Magenta ? Shown(Background) : Shown(palette[x]);
             EXPECT_EQ(Pixel(10 + x, 20), expected);
             EXPECT_EQ(Pixel(10 + x, 21), expected);
+        }
+        SDL_FreeSurface(picture);
+    }
+}
+
+// A BMP of `bits` per pixel with colour masks (BI_BITFIELDS), its pixel
+// (x, 0) and (x, 1) the raw value pixels[x]. With an alpha mask it has the
+// 108-byte header image editors write for transparency.
+std::string MaskedBmp(int bits, Uint32 r, Uint32 g, Uint32 b, Uint32 a,
+                      const std::vector<Uint32>& pixels)
+{
+    const int width = int(pixels.size()), height = 2, bytes = bits / 8;
+    const int row = (width * bytes + 3) / 4 * 4;
+    const size_t infoSize = a ? 108 : 40, pixelsAt = 14 + infoSize + (a ? 0 : 12);
+    std::string out(pixelsAt + size_t(row) * height, '\0');
+    const auto put = [&](size_t at, uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            out[at + i] = char(value >> 8 * i & 0xff);
+    };
+    out.replace(0, 2, "BM");
+    put(2, uint32_t(out.size()), 4);
+    put(10, uint32_t(pixelsAt), 4);
+    put(14, uint32_t(infoSize), 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, uint32_t(bits), 2);
+    put(30, 3, 4); // BI_BITFIELDS
+    put(54, r, 4);
+    put(58, g, 4);
+    put(62, b, 4);
+    if (a)
+        put(66, a, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            put(pixelsAt + size_t(y) * row + size_t(x) * bytes, pixels[x], bytes);
+    return out;
+}
+
+// Near enough to `wanted` for a 16-bit screen, and not the background.
+void ExpectDrawnNear(Rgb seen, Rgb wanted, Rgb background)
+{
+    EXPECT_NE(seen, background);
+    EXPECT_LE(std::abs(seen.r - wanted.r), 8) << seen;
+    EXPECT_LE(std::abs(seen.g - wanted.g), 8) << seen;
+    EXPECT_LE(std::abs(seen.b - wanted.b), 8) << seen;
+}
+
+// A 16-bit screen keeps 5 or 6 bits a colour, so colours next to magenta
+// round to the screen's magenta. Only the picture's exact magenta may turn
+// transparent; its neighbours are drawn, in whichever format they come.
+TEST_F(GfxTest, OnlyExactMagentaIsTransparentWhereverItsNeighboursRound)
+{
+    struct Case {
+        const char* what;
+        std::string bmp;
+        std::vector<Rgb> colours; // as the file holds them; magenta where transparent
+    };
+    const Rgb pink = {254, 0, 255}, pink2 = {255, 3, 252}, pink3 = {248, 0, 248};
+    const auto rgb24 = [](const std::vector<Rgb>& colours) {
+        std::vector<Uint32> raw;
+        for (Rgb c : colours)
+            raw.push_back(Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b);
+        return raw;
+    };
+    const std::vector<Rgb> near = {pink, Magenta, pink2, pink3, {10, 20, 30}};
+    const std::vector<Case> cases = {
+        {"24-bit", MaskedBmp(24, 0xff0000, 0xff00, 0xff, 0, rgb24(near)), near},
+        {"32-bit", MaskedBmp(32, 0xff0000, 0xff00, 0xff, 0, rgb24(near)), near},
+        // 5-6-5: 0xf81f is the picture's magenta; one step of red or green
+        // less or more is not.
+        {"16-bit",
+         MaskedBmp(16, 0xf800, 0x07e0, 0x001f, 0, {0xf01f, 0xf81f, 0xf83f, 0xf81e}),
+         {{247, 0, 255}, Magenta, {255, 4, 255}, {255, 0, 247}}},
+        {"palette", PaletteBmp(near, 2), near},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("Near.bmp", c.bmp);
+        SDL_Surface* picture = LoadImage("Near.bmp");
+        ASSERT_NE(picture, nullptr) << SDL_GetError();
+        Fill(Background);
+        SDL_Rect at = {10, 20, 0, 0};
+        SDL_UpperBlit(picture, nullptr, screen, &at);
+        for (int x = 0; x < int(c.colours.size()); ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << " " << c.colours[x]);
+            if (c.colours[x] == Magenta)
+                EXPECT_EQ(Pixel(10 + x, 21), Shown(Background));
+            else
+                ExpectDrawnNear(Pixel(10 + x, 21), c.colours[x], Shown(Background));
+        }
+        SDL_FreeSurface(picture);
+    }
+}
+
+// A picture saved with an alpha channel: what is less than half opaque is
+// transparent, the rest drawn in its own colour, unblended. A 32-bit picture
+// whose fourth byte is 0 throughout was written without transparency.
+TEST_F(GfxTest, AnAlphaChannelIsTransparentBelowHalf)
+{
+    const Rgb red = {200, 0, 0}, green = {0, 160, 0}, blue = {0, 0, 200}, grey = {90, 90, 90};
+    const auto argb = [](Uint8 alpha, Rgb c) {
+        return Uint32(alpha) << 24 | Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b;
+    };
+    WriteFile("Alpha.bmp", MaskedBmp(32, 0xff0000, 0xff00, 0xff, 0xff000000,
+                                     {argb(255, red), argb(0, green), argb(127, blue),
+                                      argb(128, grey), argb(255, Magenta)}));
+    WriteFile("NoAlpha.bmp", MaskedBmp(32, 0xff0000, 0xff00, 0xff, 0xff000000,
+                                       {argb(0, red), argb(0, green), argb(0, Magenta)}));
+    const std::vector<std::pair<const char*, std::vector<std::optional<Rgb>>>> cases = {
+        {"Alpha.bmp", {red, std::nullopt, std::nullopt, grey, std::nullopt}},
+        {"NoAlpha.bmp", {red, green, std::nullopt}},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        SDL_Surface* picture = LoadImage(name);
+        ASSERT_NE(picture, nullptr) << SDL_GetError();
+        Fill(Background);
+        SDL_Rect at = {10, 20, 0, 0};
+        SDL_UpperBlit(picture, nullptr, screen, &at);
+        for (int x = 0; x < int(expected.size()); ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x);
+            EXPECT_EQ(Pixel(10 + x, 20), expected[x] ? Shown(*expected[x]) : Shown(Background));
         }
         SDL_FreeSurface(picture);
     }

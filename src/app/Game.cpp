@@ -1,6 +1,7 @@
 // The game's lifecycle: construction, start-up and shutdown.
 #include "app/Game.h"
 #include "app/LoadSound.h"
+#include "app/StatusLine.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
 #include "gfx/InchGauge.h"
@@ -44,12 +45,30 @@ bool StepFailedQuit(const char* step, const char* reason)
 // True for a picture that loaded and holds the width x height pixels the game
 // draws from; otherwise the one line that names it and why. SDL's reason for a
 // failed load is read here, right after the load, before another overwrites it.
-bool PictureReady(const char* fileName, const SDL_Surface* picture, int width, int height)
+// A picture larger than what the game uses of it (`used`, read in `frames` when
+// it is a sheet) loads, with one line saying which part that is: art made at
+// twice the size shows only its top-left quarter.
+struct PictureUse {
+    int needW, needH;   // the least the game draws from
+    int usedW, usedH;   // the most of it that can ever be seen
+    const char* frames; // "36-pixel frames", or null for a picture drawn whole
+};
+
+bool PictureReady(const char* fileName, const SDL_Surface* picture, const PictureUse& use)
 {
     if (!picture)
         return LoadFailed(fileName, SDL_GetError());
-    if (!PictureCovers(picture, width, height))
+    if (!PictureCovers(picture, use.needW, use.needH))
         return LoadFailed(fileName, SDL_GetError());
+    if (picture->w > use.usedW || picture->h > use.usedH) {
+        if (use.frames)
+            fprintf(stderr,
+                    "Crawlway: %s is %d x %d; the game reads %s from its top-left %d x %d.\n",
+                    fileName, picture->w, picture->h, use.frames, use.usedW, use.usedH);
+        else
+            fprintf(stderr, "Crawlway: %s is %d x %d; the screen shows its top-left %d x %d.\n",
+                    fileName, picture->w, picture->h, use.usedW, use.usedH);
+    }
     return true;
 }
 
@@ -117,9 +136,9 @@ CGame::CGame()
     : m_buttons(new uint8_t[ButtonCount]()), m_running(false), m_screen(nullptr),
       m_joystick(nullptr), m_now(0), m_nextFrame(0), m_cursor(nullptr), m_level(nullptr),
       m_beetle(nullptr), m_gauge(nullptr), m_menu(nullptr), m_pause(nullptr), m_font(nullptr),
-      m_sndGameOver(nullptr), m_sndPoints(nullptr), m_sndRotate(nullptr), m_sndTunnel(nullptr),
-      m_sndNewLevel(nullptr), m_levelNumber(1), m_score(0), m_bonus(0), m_scoreNeeded(110),
-      m_fast(false), m_paused(false), m_menuDrawn(-1)
+      m_narrowFont(nullptr), m_sndGameOver(nullptr), m_sndPoints(nullptr), m_sndRotate(nullptr),
+      m_sndTunnel(nullptr), m_sndNewLevel(nullptr), m_levelNumber(1), m_score(0), m_bonus(0),
+      m_scoreNeeded(110), m_fast(false), m_paused(false), m_menuDrawn(-1)
 {
 }
 
@@ -166,6 +185,22 @@ try {
     m_font = TTF_OpenFontRW(fontFile, 1, 12);
     if (!m_font || !FontWritesTheGame(m_font))
         return LoadFailed("arial.ttf", TTF_GetError());
+    // A font too wide for the status line of a long game still plays: such
+    // a line is written in the same font at a smaller size, and the player
+    // is told.
+    if (WidestStatusLine(m_font) > 320) {
+        int points = 0;
+        m_narrowFont = OpenNarrowStatusFont("arial.ttf", 12, &points);
+        if (m_narrowFont && WidestStatusLine(m_narrowFont) <= 320)
+            fprintf(stderr,
+                    "Crawlway: arial.ttf is too wide for the status line of a long game at 12 "
+                    "points; such a line is written at %d.\n",
+                    points);
+        else
+            fprintf(stderr,
+                    "Crawlway: arial.ttf is too wide for the status line of a long game, even "
+                    "at 6 points: its end may be cut off.\n");
+    }
     if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 64) == 0) {
         m_sndGameOver = LoadEffect("Gameover.wav");
         m_sndPoints = LoadEffect("Points.wav");
@@ -199,29 +234,34 @@ try {
     // Each picture is checked against the part of it the game draws from; a
     // larger one passes, so that the art can grow.
     m_pause = new CSprite("Pause.bmp");
-    if (!PictureReady("Pause.bmp", m_pause->m_image, 1, 1))
+    // Drawn whole at (130, 105): the screen ends 190 x 135 pixels further on.
+    if (!PictureReady("Pause.bmp", m_pause->m_image, {1, 1, 320 - 130, 240 - 105, nullptr}))
         return false;
     m_pause->m_x = 130;
     m_pause->m_y = 105;
     // Four frames of one cell each, stacked.
     m_cursor = new CCursor();
-    if (!PictureReady("Cursor.bmp", m_cursor->m_image, TileSize, 4 * TileSize))
+    if (!PictureReady("Cursor.bmp", m_cursor->m_image,
+                      {TileSize, 4 * TileSize, TileSize, 4 * TileSize, "36-pixel frames"}))
         return false;
     try {
         m_level = new CLevel();
-    } catch (const char* message) {
-        fprintf(stderr, "Crawlway: %s (Tiles.bmp: %s)\n", message, SDL_GetError());
-        return false;
+    } catch (const char*) {
+        // The playfield's own words say only that it has no picture; the
+        // player is told which file and why, as for every other.
+        return LoadFailed("Tiles.bmp", SDL_GetError());
     }
     // Nine tile frames across (empty and used, six kinds, two visited looks)
     // by four rotations.
-    if (!PictureReady("Tiles.bmp", m_level->m_image, 9 * TileSize, 4 * TileSize))
+    if (!PictureReady("Tiles.bmp", m_level->m_image,
+                      {9 * TileSize, 4 * TileSize, 9 * TileSize, 4 * TileSize, "36-pixel frames"}))
         return false;
     m_level->Generate(m_levelNumber);
     // Four headings by four steps of 8 x 8 frames, whose middle is the point
     // the rules follow.
     m_beetle = new CBeetle();
-    if (!PictureReady("Beetle.bmp", m_beetle->m_image, 4 * 8, 4 * 8))
+    if (!PictureReady("Beetle.bmp", m_beetle->m_image,
+                      {4 * 8, 4 * 8, 4 * 8, 4 * 8, "8-pixel frames"}))
         return false;
     m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
     // The strips fill the screen below (0, 216) and right of (288, 0) the
@@ -229,9 +269,12 @@ try {
     // y = 50. They are checked from the last loaded to the first: SDL's error
     // holds the reason of the last picture that failed.
     m_gauge = new CInchGauge();
-    if (!PictureReady("Border2.bmp", m_gauge->m_border2, 320 - 288, 216) ||
-        !PictureReady("Border1.bmp", m_gauge->m_border1, 320, 240 - 216) ||
-        !PictureReady("Gauge.bmp", m_gauge->m_gaugeImage, 6 + 7, 50 + 1))
+    if (!PictureReady("Border2.bmp", m_gauge->m_border2,
+                      {320 - 288, 216, 320 - 288, 240, nullptr}) ||
+        !PictureReady("Border1.bmp", m_gauge->m_border1,
+                      {320, 240 - 216, 320, 240 - 216, nullptr}) ||
+        !PictureReady("Gauge.bmp", m_gauge->m_gaugeImage,
+                      {6 + 7, 50 + 1, 320 - 290, 240 - 159, nullptr}))
         return false;
 
     m_menu->m_active = true;
@@ -260,6 +303,8 @@ CGame::~CGame()
     // The menu, which borrows the font, is gone before the font is closed.
     if (m_font)
         TTF_CloseFont(m_font);
+    if (m_narrowFont)
+        TTF_CloseFont(m_narrowFont);
     TTF_Quit();
     Mix_FreeChunk(m_sndGameOver);
     Mix_FreeChunk(m_sndPoints);

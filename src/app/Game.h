@@ -65,6 +65,9 @@ class CGame
     CMenu* m_menu;
     CSprite* m_pause;
     TTF_Font* m_font;
+    // The same font at a smaller size, for a status line too wide for the
+    // screen in m_font; null when m_font is narrow enough.
+    TTF_Font* m_narrowFont;
     Mix_Chunk* m_sndGameOver;
     Mix_Chunk* m_sndPoints;
     Mix_Chunk* m_sndRotate;

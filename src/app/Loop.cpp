@@ -1,5 +1,6 @@
 // The main loop, the dispatch of button presses and the drawing of a frame.
 #include "app/Game.h"
+#include "app/StatusLine.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
 #include "gfx/Grid.h"
@@ -233,9 +234,9 @@ void CGame::Draw()
     m_cursor->Draw(m_screen);
 
     snprintf(buffer, sizeof buffer, StatusFormat, m_scoreNeeded, m_score, m_bonus, m_levelNumber);
-    const SDL_Color black = {0, 0, 0, 0};
-    if (SDL_Surface* text = TTF_RenderText_Solid(m_font, buffer, black)) {
-        SDL_Rect destination = {10, 218, 0, 0};
+    int x = StatusX;
+    if (SDL_Surface* text = RenderStatusLine(m_font, m_narrowFont, buffer, &x)) {
+        SDL_Rect destination = {Sint16(x), StatusY, 0, 0};
         SDL_UpperBlit(text, nullptr, m_screen, &destination);
         SDL_FreeSurface(text);
     }

@@ -1,13 +1,14 @@
-// The one way pictures are read: BMP from the current directory, magenta as
-// the transparent colour key, converted once to the display format.
+// The one way pictures are read: BMP from the current directory, exactly
+// magenta (and, in a picture with an alpha channel, every pixel less than half
+// opaque) transparent by colour key, converted once to the display format.
 #pragma once
 
 #include <SDL.h>
 
 // The largest width and height a picture may claim. The largest of the game's
 // pictures is the 324 x 144 tile sheet on a 320 x 240 screen; 1024 leaves room
-// for art three times as large while one copy of a picture stays within
-// 1024 x 1024 x 4 bytes = 4 MB.
+// for art three times as large while each of the copies made while loading
+// stays within 1024 x 1024 x 4 bytes = 4 MB.
 const int PictureSideLimit = 1024;
 
 // Returns a surface owned by the caller, or null when the file cannot be
