@@ -94,15 +94,18 @@ web: ## build the browser version into build-web/site/
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_site
 
 # The page in a headless Chromium, judged from screenshots, with a keyboard
-# and with a phone's and a tablet's touch screen, the page again installed
-# and reloaded offline, and a recorded replay played through the browser
-# version.
+# and with a phone's and a tablet's touch screen, the phones' controls
+# measured, the page again installed and reloaded offline, a second build
+# deployed over the first as hosts deploy, failed loads, and a recorded
+# replay played through the browser version.
 test-web: export NODE_PATH = /usr/share/nodejs
 test-web: web ## play the browser version in headless Chromium
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
 	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
 	tests/web/run.py touch $(WEB_BUILD)/site data
+	tests/web/run.py phones $(WEB_BUILD)/site data
 	tests/web/run.py offline $(WEB_BUILD)/site
+	tests/web/run.py updates $(WEB_BUILD)/site $(WEB_BUILD)/game web
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
 
 # The browser version's benchmark: time to ready on a slow line, the

@@ -1,23 +1,95 @@
-# Finishes the browser version's folder after each build (cmake -P, with
-# SITE and TEMPLATE set): the service worker, named for a hash of every file
-# it keeps, and gzip-compressed copies for servers that send them as they are.
+# Assembles the browser version's folder after each build (cmake -P, with
+# GAME: the linker's crawlway.js, .wasm and .data; WEB: this folder; SITE:
+# the folder to serve, which already holds the icons, manifest and licences).
+# The game's files get names made of their content's hash, which the page
+# names along with each file's whole hash, so that a page never combines two
+# builds and can tell a wrong file; the service worker lists every file with
+# its hash. Then gzip-compressed copies for servers that send them as they are.
+
+# The SHA-256 given as hex, in base64, as subresource integrity writes it.
+function(hex_to_base64 hex out)
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  set(text "")
+  string(LENGTH "${hex}" length)
+  set(at 0)
+  while(at LESS length)
+    math(EXPR left "${length} - ${at}")
+    if(left GREATER_EQUAL 6)
+      set(bytes 3)
+    else()
+      math(EXPR bytes "${left} / 2")
+    endif()
+    math(EXPR digits "${bytes} * 2")
+    string(SUBSTRING "${hex}" ${at} ${digits} group)
+    math(EXPR value "0x${group}")
+    math(EXPR value "${value} << (8 * (3 - ${bytes}))")
+    foreach(shift 18 12 6 0)
+      math(EXPR index "(${value} >> ${shift}) & 63")
+      string(SUBSTRING "${alphabet}" ${index} 1 char)
+      string(APPEND text "${char}")
+    endforeach()
+    if(bytes EQUAL 1)
+      string(REGEX REPLACE "..$" "==" text "${text}")
+    elseif(bytes EQUAL 2)
+      string(REGEX REPLACE ".$" "=" text "${text}")
+    endif()
+    math(EXPR at "${at} + 6")
+  endwhile()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# An earlier build's game files leave the folder: it holds one build.
+file(GLOB stale ${SITE}/crawlway.js ${SITE}/crawlway.wasm ${SITE}/crawlway.data
+     ${SITE}/crawlway.js.gz ${SITE}/crawlway.wasm.gz ${SITE}/crawlway.data.gz ${SITE}/crawlway.*.js ${SITE}/crawlway.*.wasm ${SITE}/crawlway.*.data
+     ${SITE}/crawlway.*.js.gz ${SITE}/crawlway.*.wasm.gz ${SITE}/crawlway.*.data.gz)
+
+set(sources "")
+foreach(kind js wasm data)
+  file(SHA256 ${GAME}/crawlway.${kind} hash)
+  string(SUBSTRING ${hash} 0 16 short)
+  set(name crawlway.${short}.${kind})
+  list(REMOVE_ITEM stale ${SITE}/${name} ${SITE}/${name}.gz)
+  if(NOT EXISTS ${SITE}/${name})
+    file(COPY_FILE ${GAME}/crawlway.${kind} ${SITE}/${name})
+  endif()
+  string(TOUPPER ${kind} KIND)
+  set(GAME_${KIND} ${name})
+  set(GAME_${KIND}_SHA256 ${hash})
+  string(APPEND sources "${hash} ${name}\n")
+endforeach()
+if(stale)
+  file(REMOVE ${stale})
+endif()
+file(SIZE ${GAME}/crawlway.data GAME_DATA_SIZE)
+file(SIZE ${GAME}/crawlway.wasm GAME_WASM_SIZE)
+hex_to_base64(${GAME_JS_SHA256} GAME_JS_INTEGRITY)
+
+# The page's scripts go inside it: one file fewer to fetch, and to keep in step.
+set(PAGE_SCRIPTS "")
+foreach(script page.js update.js load.js)
+  file(READ ${WEB}/${script} text)
+  string(APPEND PAGE_SCRIPTS "${text}")
+endforeach()
+file(SHA256 ${WEB}/index.html page)
+string(SHA256 build "${sources}${page}${PAGE_SCRIPTS}")
+string(SUBSTRING ${build} 0 16 CRAWLWAY_BUILD)
+configure_file(${WEB}/index.html ${SITE}/index.html @ONLY)
+
+# The worker keeps every file of the folder, each checked against its hash;
+# "./" is the page.
 file(GLOB files RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM files sw.js)
 list(FILTER files EXCLUDE REGEX "\\.gz$")
 list(SORT files)
-
-set(hashes "")
-set(CRAWLWAY_FILES "'./'")
+file(SHA256 ${SITE}/index.html page)
+set(CRAWLWAY_FILES "\n  './': '${page}'")
 foreach(name IN LISTS files)
   file(SHA256 ${SITE}/${name} hash)
-  string(APPEND hashes "${hash} ${name}\n")
-  string(APPEND CRAWLWAY_FILES ", '${name}'")
+  string(APPEND CRAWLWAY_FILES ",\n  '${name}': '${hash}'")
 endforeach()
-string(SHA256 build "${hashes}")
-string(SUBSTRING ${build} 0 16 CRAWLWAY_BUILD)
 # Rewritten only when it changes, so that the browser sees a new worker only
 # for a new build.
-configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)
+configure_file(${WEB}/sw.js ${SITE}/sw.js @ONLY)
 
 find_program(GZIP gzip REQUIRED)
 foreach(name IN LISTS files ITEMS sw.js)

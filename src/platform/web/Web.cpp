@@ -126,6 +126,14 @@ SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
     return converted;
 }
 
+// The browser's SDL ignores colour keys and says so on the console; here the
+// key is baked into each picture by PlatformDisplayFormat instead. Linked in
+// with -Wl,--wrap=SDL_SetColorKey.
+extern "C" int __wrap_SDL_SetColorKey(SDL_Surface*, Uint32, Uint32)
+{
+    return 0;
+}
+
 void PlatformReturnToLauncher()
 {
     // The browser's SDL_Quit leaves the last frame on the canvas, and its
