@@ -2,13 +2,14 @@
 # the game in a real window (the window test, the screenshots, the processor
 # use, the package's test, the newcomer's check). Sourced by bash:
 #   . tests/display.sh
-#   display_start WIDTHxHEIGHT DIR || fail "$display_error"
+#   display_start WIDTHxHEIGHT DIR [nowm] || fail "$display_error"
 #   ...                 DISPLAY is exported; display_xvfb_pid is the X server
 #   display_stop        from the caller's exit trap, after its own programs
-# DIR receives the servers' logs. Needs Xvfb, matchbox-window-manager and
-# xdotool; no xauth, as the server listens on its local socket only and asks
-# no cookie. Each wait is for a sign up to a limit, which
-# CRAWLWAY_TEST_TIME_SCALE multiplies on a slow machine.
+# DIR receives the servers' logs; with nowm, no window manager is started.
+# Needs Xvfb, matchbox-window-manager and xdotool; no xauth, as the server
+# listens on its local socket only and asks no cookie. Each wait is for a
+# sign up to a limit, which CRAWLWAY_TEST_TIME_SCALE multiplies on a slow
+# machine.
 
 display_xvfb_pid="" display_wm_pid="" display_error=""
 
@@ -38,7 +39,7 @@ display_wm_window() {
 }
 
 display_start() {
-    local size=$1 logs=$2 attempt number=""
+    local size=$1 logs=$2 wm=${3:-wm} attempt number=""
     # A display number of its own, away from the low numbers other X
     # servers take; Xvfb writes it back once it takes connections. A number
     # that turns out taken, or a server that takes none, is given up for
@@ -63,6 +64,7 @@ display_start() {
         return 1
     fi
     export DISPLAY=":$number"
+    [ "$wm" != nowm ] || return 0
 
     # Without key bindings of its own (by default it takes F11), so the game
     # gets every key; ready once its own window exists. A game asking for

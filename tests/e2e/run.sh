@@ -265,16 +265,28 @@ echo "menu: $(describe menu); full screen, game pixels are exact ${scale}x${scal
 
 # To a window and back, with each of the two keys: the game goes on
 # drawing, and Alt+Enter does not confirm the menu entry as Enter would.
-# Where the picture is tells the two apart: a window's starts at the
-# screen's top left corner, which full screen leaves black like the
+# sdl12-compat tells the window manager which it is. Classic SDL does not,
+# but there where the picture is tells the two apart: a window's starts at
+# the screen's top left corner, which full screen leaves black like the
 # opposite one.
+full_screen_state() {
+    window_shown && xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN
+}
 in_a_window() {
-    menu_drawn &&
+    menu_drawn || return 1
+    if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
         [ "$(colour window 0 0)" != "$(colour window $((screen_w - 1)) $((screen_h - 1)))" ]
+    else
+        ! full_screen_state
+    fi
 }
 full_screen_menu() {
-    menu_shown &&
+    menu_shown || return 1
+    if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
         [ "$(colour menu 0 0)" = "$(colour menu $((screen_w - 1)) $((screen_h - 1)))" ]
+    else
+        full_screen_state
+    fi
 }
 for toggle in F11 alt+Return; do
     key $toggle

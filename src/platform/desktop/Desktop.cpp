@@ -1,9 +1,9 @@
 // A desktop standing in for the handheld, behind Platform.h: the keyboard and
 // a game pad feed the handheld's button numbers, the 320 x 240 screen is
-// scaled up with crisp pixels into a window the player can switch to full
+// scaled up by whole factors into a window the player can switch to full
 // screen, the main loop sleeps between frames, and there is no launcher to
-// return to. The pad, the window and the system libraries have files of
-// their own beside this one.
+// return to. The pad, the window, its scaling and the system libraries have
+// files of their own beside this one.
 #include "platform/desktop/Desktop.h"
 #include "platform/Controls.h"
 #include "platform/Keyboard.h"
@@ -96,7 +96,9 @@ void PlatformTranslateEvent(SDL_Event* event)
         break;
     case SDL_VIDEOEXPOSE:
     case SDL_VIDEORESIZE:
-        // The window's picture was lost or must be scaled anew.
+        // The window's picture was lost or must be scaled anew, maybe to a
+        // size the window manager gave it.
+        KeepWholeFactor();
         ForgetShownFrame();
         event->type = SDL_NOEVENT;
         break;
@@ -113,6 +115,7 @@ void PlatformTranslateEvent(SDL_Event* event)
 void PlatformDisplayOpened()
 {
     WatchDisplayConnection();
+    SettleWindow();
     // Moving the mouse over the window alone would fill the queue. The
     // window keeps its activation, expose and resize events, and the pad its
     // axes.

@@ -1,6 +1,7 @@
 // What the desktop's own files share: the game pad (Pad.cpp), the window
-// (Window.cpp) and the system libraries underneath the SDL layer
-// (Libraries.cpp). Desktop.cpp puts them together behind Platform.h.
+// (Window.cpp), its scaling (Scaling.cpp) and the system libraries underneath
+// the SDL layer (Libraries.cpp). Desktop.cpp puts them together behind
+// Platform.h.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +15,14 @@ void TranslatePad(SDL_Event* event);
 // it holds as the state the next pad event changes.
 void ReadPadButtons(SDL_Joystick* joystick, Uint8* buttons);
 
+// Holds the SDL layer's scaling of the screen to the window to whole
+// factors, centred, in a window of the size the window has on the screen.
+// True when it changed a size, and the picture must be shown anew. With
+// `centre`, a window (not a full screen) is also asked to the screen's middle.
+bool KeepWholeFactor(bool centre = false);
+// Has the window checked that scaling on the next frames, while a window
+// manager settles a window just made, full screen or not.
+void SettleWindow();
 // Switches between full screen and a window.
 void ToggleFullScreen();
 // Makes the next frame show whatever it holds: the window's picture was

@@ -18,11 +18,22 @@ const Uint32 DisplayFlags = SDL_HWSURFACE | SDL_DOUBLEBUF;
 // anew, so that the next frame is shown whatever it holds.
 std::vector<Uint8> shown;
 
+// Frames left in which the window's size is checked now and then.
+int settleFrames = 0;
+
 } // namespace
 
 void ForgetShownFrame()
 {
     shown.clear();
+}
+
+void SettleWindow()
+{
+    // Three seconds, at 60 frames a second.
+    settleFrames = 180;
+    if (KeepWholeFactor(true))
+        shown.clear();
 }
 
 void ToggleFullScreen()
@@ -42,6 +53,7 @@ void ToggleFullScreen()
         return;
     const Uint32 fullScreen = (screen->flags & SDL_FULLSCREEN) ? 0 : SDL_FULLSCREEN;
     SDL_SetVideoMode(screen->w, screen->h, screen->format->BitsPerPixel, DisplayFlags | fullScreen);
+    SettleWindow();
 }
 
 void PlatformPrepareWindow()
@@ -81,6 +93,11 @@ void PlatformPrepareWindow()
 
 void PlatformPresent(SDL_Surface* screen, bool repeat)
 {
+    // The window manager settles a new window (to full screen, or to a size
+    // of its own) after the SDL layer has made it, and the SDL layer is not
+    // always told.
+    if (settleFrames > 0 && --settleFrames % 15 == 0 && KeepWholeFactor())
+        shown.clear();
     // A picture the game drew again is the one shown, unless the window has
     // lost it since.
     if (repeat && !shown.empty())

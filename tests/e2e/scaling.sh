@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The picture at whole factors: on screens of 1920 x 1080 and 1280 x 720, with
+# and without a window manager, in full screen, in a window and back, every
+# game pixel is an exact k x k block of the largest k that fits, the picture
+# centred between black borders.
+#   scaling.sh GAME_BINARY DATA_DIR
+# Classic SDL 1.2 (CRAWLWAY_E2E_SDL=classic) does not scale: its full screen
+# shows the picture centred pixel for pixel, and only that is checked there.
+set -euo pipefail
+. "$(dirname "$0")/../display.sh"
+
+if ! command -v Xvfb >/dev/null; then
+    echo "SKIP: Xvfb is not installed"
+    exit 77
+fi
+game=$(realpath "$1")
+data=$(realpath "$2")
+classic=${CRAWLWAY_E2E_SDL:-}
+scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
+
+work=$(mktemp -d)
+game_pid=""
+cleanup() {
+    local status=$?
+    if [ -n "$game_pid" ]; then
+        kill -9 "$game_pid" 2>/dev/null || true
+        wait "$game_pid" 2>/dev/null || true
+    fi
+    display_stop
+    if [ "$status" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "screenshots and logs kept in $work"
+    fi
+}
+trap cleanup EXIT
+trap "exit 1" INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# True when the screen shows the picture at scale $1 at ($2, $3), each game
+# pixel an exact $1 x $1 block.
+shows_at() {
+    local k=$1 x=$2 y=$3 box
+    import -window root "$work/shot.png"
+    box=$(convert "$work/shot.png" -fill white +opaque black -trim -format '%wx%h %X %Y' info: 2>/dev/null)
+    seen="$box"
+    [ "$box" = "$((320 * k))x$((240 * k)) +$x +$y" ] || return 1
+    convert "$work/shot.png" -crop $((320 * k))x$((240 * k))+$x+$y +repage "$work/area.png"
+    convert "$work/area.png" -sample 320x240! -sample $((320 * k))x$((240 * k))! "$work/blocks.png"
+    [ "$(compare -metric AE "$work/area.png" "$work/blocks.png" null: 2>&1 || true)" = 0 ]
+}
+
+# Polls shows_at for up to 15 s (scaled).
+expect() {
+    local what=$1 end=$((SECONDS + 15 * scale_time))
+    shift
+    seen=""
+    until shows_at "$@"; do
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended: $(cat "$work/game.log")"
+        [ "$SECONDS" -lt "$end" ] ||
+            fail "$what: expected $(($1 * 320))x$(($1 * 240)) at ($2, $3), non-black ${seen:-nothing}"
+        sleep 0.5
+    done
+    echo "$what: ${1}x, at ($2, $3), every game pixel an exact block"
+}
+
+# The largest whole factor for a W x H area, and the corner that centres it.
+fit() {
+    local w=$1 h=$2 k
+    k=$((w / 320 < h / 240 ? w / 320 : h / 240))
+    echo "$k $(((w - 320 * k) / 2)) $(((h - 240 * k) / 2))"
+}
+
+for case in 1920x1080:wm 1280x720:wm 1920x1080:nowm; do
+    size=${case%:*} wm=${case#*:}
+    w=${size%x*} h=${size#*x}
+    if [ "$classic" = classic ] && [ "$wm" = nowm ]; then
+        continue
+    fi
+    display_start "$size" "$work" "$wm" || fail "$display_error"
+    unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING
+    (cd "$data" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0" \
+        "$game") >"$work/game.log" 2>&1 &
+    game_pid=$!
+
+    if [ "$classic" = classic ]; then
+        expect "$case full screen" 1 $(((w - 320) / 2)) $(((h - 240) / 2))
+    else
+        read -r k x y < <(fit "$w" "$h")
+        expect "$case full screen" "$k" "$x" "$y"
+        # A window manager like this one fills the screen with every window;
+        # without one the window is three times the picture, centred.
+        if [ "$wm" = wm ]; then
+            read -r wk wx wy < <(fit "$w" "$h")
+        else
+            wk=3 wx=$(((w - 960) / 2)) wy=$(((h - 720) / 2))
+        fi
+        xdotool key F11
+        expect "$case window" "$wk" "$wx" "$wy"
+        xdotool key F11
+        expect "$case full screen again" "$k" "$x" "$y"
+    fi
+    kill -9 "$game_pid"
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=""
+    display_stop
+done
