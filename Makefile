@@ -96,8 +96,9 @@ web: ## build the browser version into build-web/site/
 # The page in a headless Chromium, judged from screenshots, with a keyboard
 # and with a phone's and a tablet's touch screen, the phones' controls
 # measured, the page again installed and reloaded offline, a second build
-# deployed over the first as hosts deploy, failed loads, and a recorded
-# replay played through the browser version.
+# deployed over the first as hosts deploy, failed loads, the server examples
+# of docs/web.md run in nginx and Apache, and a recorded replay played
+# through the browser version.
 test-web: export NODE_PATH = /usr/share/nodejs
 test-web: web ## play the browser version in headless Chromium
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
@@ -106,6 +107,7 @@ test-web: web ## play the browser version in headless Chromium
 	tests/web/run.py phones $(WEB_BUILD)/site data
 	tests/web/run.py offline $(WEB_BUILD)/site
 	tests/web/run.py updates $(WEB_BUILD)/site $(WEB_BUILD)/game web
+	tests/web/run.py hosts $(WEB_BUILD)/site
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
 
 # The browser version's benchmark: time to ready on a slow line, the

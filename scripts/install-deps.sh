@@ -54,8 +54,9 @@ for set in "${@:-run}"; do
     web)
         # Emscripten with its SDL; Chromium driven over the DevTools protocol
         # from Python, which reads its screenshots; GoogleTest's sources for
-        # the replay built for the browser.
-        packages="$packages emscripten chromium python3 python3-websocket python3-pil googletest"
+        # the replay built for the browser; nginx and Apache, which run the
+        # server examples of docs/web.md.
+        packages="$packages emscripten chromium python3 python3-websocket python3-pil googletest nginx-light apache2"
         ;;
     arm)
         # Debian's armel toolchain, user-mode emulation and the maker of the

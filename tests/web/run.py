@@ -24,6 +24,9 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   without a service worker: the page ends on
                                   one build or the other and the notice brings
                                   the new one; failed loads each say why
+  run.py hosts SITE               docs/web.md's nginx and Apache examples run on
+                                  SITE: headers as the test's own server sends
+                                  them, and the game loads through each
   run.py speed SITE [SECONDS]     the benchmark, not a test: time to ready on a
                                   slow line; the renderers' share of a core in
                                   the menu, in play, in pause and hidden; the
@@ -36,6 +39,7 @@ exception, error or warning that reaches the console.
 import sys
 
 from driver import Failure
+from hosts import test_hosts
 from offline import test_offline
 from phones import test_phones
 from play import test_game, test_replay
@@ -48,6 +52,8 @@ def main():
         test_game(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     elif len(sys.argv) == 4 and sys.argv[1] == "touch":
         test_touch(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "hosts":
+        test_hosts(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "phones":
         test_phones(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 5 and sys.argv[1] == "updates":
