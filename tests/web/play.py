@@ -292,7 +292,7 @@ def test_replay(site, cases):
             compared += 1
         check(compared, "no replay case was played in the browser")
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
-        print("replay: %.0f s in the page; console: no exception, no error" %
+        print("replay: %.0f s in the page; console: no exception, no error, no warning" %
               (time.time() - start))
     finally:
         browser.close()
