@@ -27,12 +27,13 @@ for set in "${@:-run}"; do
     case "$set" in
     run) ;;
     test)
-        # GoogleTest; a real X server, window manager, key presses and
-        # screenshots for the end-to-end test; the desktop entry's validator and
-        # the manual page's checker; zip for the handheld's package; reuse,
+        # GoogleTest; a real X server, window manager, key presses, screen
+        # refreshes and screenshots for the end-to-end tests; a second,
+        # wider font; the desktop entry's validator and the manual page's
+        # checker; zip for the handheld's package; reuse,
         # which checks that every file has a licence; a GitHub-flavoured
         # Markdown renderer, which checks that every table renders as one.
-        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils imagemagick desktop-file-utils man-db zip reuse cmark-gfm fonts-dejavu-core"
+        packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils x11-xserver-utils imagemagick desktop-file-utils man-db zip reuse cmark-gfm fonts-dejavu-core"
         ;;
     deb)
         # The package's build dependencies, and the checkers of the package,

@@ -4,6 +4,7 @@
 #include "beetle/Beetle.h"
 #include "gfx/InchGauge.h"
 #include "gfx/Menu.h"
+#include "platform/Platform.h"
 #include "playfield/Level.h"
 
 namespace
@@ -153,7 +154,7 @@ void CGame::EndLevel(TileKind kind)
 
     if (lost) {
         Play(m_sndGameOver);
-        SDL_Delay(3000);
+        PlatformWait(m_screen, 3000);
         m_score = 0;
         m_levelNumber = 1;
         m_level->Generate(1);
@@ -162,7 +163,7 @@ void CGame::EndLevel(TileKind kind)
         m_menu->m_active = true;
     } else {
         Play(m_sndNewLevel);
-        SDL_Delay(3000);
+        PlatformWait(m_screen, 3000);
         ++m_levelNumber;
         m_level->Generate(m_levelNumber);
         m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);

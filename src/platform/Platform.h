@@ -119,6 +119,13 @@ void PlatformNotePlaying(bool playing);
 // drawn come at the same ticks with or without it.
 void PlatformIdle(Uint32 ticks);
 
+// The game's own pause at a level's end, `ms` long, during which it reads
+// no presses: SDL_Delay(ms) where nothing can cover the screen (the
+// handheld, the browser, SDL's dummy driver). A desktop window waits as
+// long in short steps, between which it shows `screen` again when it was
+// exposed, so that a window closed over it leaves no hole meanwhile.
+void PlatformWait(SDL_Surface* screen, Uint32 ms);
+
 // Opens one of the game's data files (a picture, a sound, the font) from the
 // current directory for reading, without ever waiting: anything but a regular
 // file, a named pipe above all, is refused. Null when it cannot be opened,

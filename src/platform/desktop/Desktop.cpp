@@ -115,6 +115,7 @@ void PlatformTranslateEvent(SDL_Event* event)
 void PlatformDisplayOpened()
 {
     WatchDisplayConnection();
+    NoteVideoDriver();
     SettleWindow();
     // Moving the mouse over the window alone would fill the queue. The
     // window keeps its activation, expose and resize events, and the pad its

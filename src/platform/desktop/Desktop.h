@@ -23,6 +23,8 @@ bool KeepWholeFactor(bool centre = false);
 // Has the window checked that scaling on the next frames, while a window
 // manager settles a window just made, full screen or not.
 void SettleWindow();
+// Reads which video driver the SDL layer took; once the display is open.
+void NoteVideoDriver();
 // Switches between full screen and a window.
 void ToggleFullScreen();
 // Makes the next frame show whatever it holds: the window's picture was

@@ -21,6 +21,9 @@ std::vector<Uint8> shown;
 // Frames left in which the window's size is checked now and then.
 int settleFrames = 0;
 
+// False on SDL's dummy driver, whose screen nothing can cover.
+bool coverable = true;
+
 } // namespace
 
 void ForgetShownFrame()
@@ -117,4 +120,35 @@ void PlatformPresent(SDL_Surface* screen, bool repeat)
         SDL_UnlockSurface(screen);
     if (!same)
         SDL_Flip(screen);
+}
+
+void NoteVideoDriver()
+{
+    char driver[32] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
+    coverable = strcmp(driver, "dummy") != 0;
+}
+
+void PlatformWait(SDL_Surface* screen, Uint32 ms)
+{
+    if (!coverable) {
+        SDL_Delay(ms);
+        return;
+    }
+    // Only the window's exposes are taken from the queue; presses wait
+    // there, as on the handheld, for the main loop to judge.
+    const Uint32 step = 50, start = SDL_GetTicks();
+    for (Uint32 waited = 0; waited < ms; waited = SDL_GetTicks() - start) {
+        SDL_Delay(ms - waited < step ? ms - waited : step);
+        SDL_PumpEvents();
+        SDL_Event event;
+        bool exposed = false;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_VIDEOEXPOSEMASK) > 0)
+            exposed = true;
+        if (exposed) {
+            KeepWholeFactor();
+            shown.clear();
+            PlatformPresent(screen, false);
+        }
+    }
 }
