@@ -132,6 +132,10 @@ function fetchChecked(name, hash, size, what, progress) {
 var gameCanvas = document.createElement('canvas');
 gameCanvas.getContext('2d', {willReadFrequently: true});
 var failures = [];
+// Said once by the browser's SDL when a picture is copied onto a surface of
+// the game's own (as loading one does): it keeps the copy's pixels where the
+// game can read them, which is what the game wants.
+var SdlNotes = ['WARNING: copying canvas data to memory for compatibility'];
 
 var Module = {
   canvas: gameCanvas,
@@ -144,6 +148,8 @@ var Module = {
     return {'crawlway.wasm': build.wasm, 'crawlway.data': build.data}[path] || path;
   },
   printErr: function (text) {
+    // The browser's SDL saying how it works, not that anything failed.
+    if (SdlNotes.indexOf(text) >= 0) return console.info(text);
     if (text.indexOf('Crawlway:') !== 0) return console.warn(text);
     // Before the game runs, such a line means it will not.
     if (!start.hidden) return fail('The game could not start. ' + text.slice(10));

@@ -126,12 +126,53 @@ SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded)
     return converted;
 }
 
+extern "C" {
+
 // The browser's SDL ignores colour keys and says so on the console; here the
 // key is baked into each picture by PlatformDisplayFormat instead. Linked in
-// with -Wl,--wrap=SDL_SetColorKey.
-extern "C" int __wrap_SDL_SetColorKey(SDL_Surface*, Uint32, Uint32)
+// with -Wl,--wrap=SDL_SetColorKey, as are the next two with
+// --wrap=SDL_CreateRGBSurface,--wrap=SDL_UnlockSurface.
+int __wrap_SDL_SetColorKey(SDL_Surface*, Uint32, Uint32)
 {
     return 0;
+}
+
+void __real_SDL_UnlockSurface(SDL_Surface* surface);
+SDL_Surface* __real_SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
+                                         Uint32 rmask, Uint32 gmask, Uint32 bmask, Uint32 amask);
+
+// The browser's SDL gives every surface an alpha mask, even one asked for
+// without: the surface says what it was asked to be, for the game and for
+// the unlocking below.
+SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
+                                         Uint32 rmask, Uint32 gmask, Uint32 bmask, Uint32 amask)
+{
+    SDL_Surface* surface =
+        __real_SDL_CreateRGBSurface(flags, width, height, depth, rmask, gmask, bmask, amask);
+    if (surface && !amask)
+        surface->format->Amask = 0;
+    return surface;
+}
+
+// The browser's SDL puts a 32-bit surface's pixels back on its canvas with
+// their fourth byte as alpha, even where the surface has no alpha channel
+// (a picture keyed with magenta): such a surface is opaque, and without this
+// it would vanish, its colours with it. The screen it makes opaque itself.
+void __wrap_SDL_UnlockSurface(SDL_Surface* surface)
+{
+    const SDL_PixelFormat* format = surface ? surface->format : nullptr;
+    if (format && surface->pixels && format->BytesPerPixel == 4 && !format->Amask &&
+        surface != SDL_GetVideoSurface()) {
+        const Uint32 opaque = ~(format->Rmask | format->Gmask | format->Bmask);
+        for (int y = 0; y < surface->h; ++y) {
+            Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                                    y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x)
+                row[x] |= opaque;
+        }
+    }
+    __real_SDL_UnlockSurface(surface);
+}
 }
 
 void PlatformReturnToLauncher()
