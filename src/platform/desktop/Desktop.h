@@ -20,6 +20,9 @@ void ReadPadButtons(SDL_Joystick* joystick, Uint8* buttons);
 // True when it changed a size, and the picture must be shown anew. With
 // `centre`, a window (not a full screen) is also asked to the screen's middle.
 bool KeepWholeFactor(bool centre = false);
+// Raises classic SDL's full-screen window above whatever the window manager
+// stacked over it; nothing elsewhere.
+void RaiseClassicFullScreen();
 // Has the window checked that scaling on the next frames, while a window
 // manager settles a window just made, full screen or not.
 void SettleWindow();

@@ -1,11 +1,12 @@
-// Whole-factor scaling on sdl12-compat: the 320 x 240 screen is drawn into an
+// Where the window sits on the screen, through the libraries under the SDL
+// layer. Whole-factor scaling on sdl12-compat: the 320 x 240 screen is drawn into an
 // SDL 2 window by a renderer that scales it to the largest size that fits,
 // 4.5 times on a 1080-line screen, where game pixels come out 4 or 5 screen
 // pixels wide and moving sprites shimmer. SDL 2 can hold that scale to whole
 // factors, centred between black borders. Its functions, and the X
 // library's, are those of the libraries the compat layer has loaded, found
-// through dlopen; classic SDL 1.2 does not scale at all, and nothing here
-// applies to it.
+// through dlopen; classic SDL 1.2 does not scale at all. Its full screen, a
+// window of its own, needs raising now and then instead.
 #include "platform/desktop/Desktop.h"
 #include <cstdint>
 #include <dlfcn.h>
@@ -26,6 +27,7 @@ struct WindowInfo {
     } info;
 };
 const int SubsystemX11 = 2;
+const int SubsystemClassicX11 = 0;
 const uint32_t WindowFullScreen = 0x1;
 
 struct Sdl2 {
@@ -137,4 +139,44 @@ bool KeepWholeFactor(bool centre)
     }
     dlclose(library);
     return changed;
+}
+
+void RaiseClassicFullScreen()
+{
+    // Classic SDL's own description of its X windows.
+    struct ClassicInfo {
+        SDL_version version;
+        int subsystem;
+        struct {
+            void* display;
+            unsigned long window;
+            void (*lock)();
+            void (*unlock)();
+            unsigned long fullScreenWindow;
+            unsigned long managedWindow;
+            void* graphicsDisplay;
+        } x11;
+    } info = {};
+    SDL_VERSION(&info.version);
+    using GetInfo = int (*)(ClassicInfo*);
+    const auto getInfo = reinterpret_cast<GetInfo>(dlsym(RTLD_DEFAULT, "SDL_GetWMInfo"));
+    if (!getInfo || getInfo(&info) != 1 || info.subsystem != SubsystemClassicX11 ||
+        !info.x11.fullScreenWindow)
+        return;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11)
+        return;
+    using Raise = int (*)(void*, unsigned long);
+    using Flush = int (*)(void*);
+    const auto raise = reinterpret_cast<Raise>(dlsym(x11, "XRaiseWindow"));
+    const auto flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
+    if (raise && flush) {
+        if (info.x11.lock)
+            info.x11.lock();
+        raise(info.x11.display, info.x11.fullScreenWindow);
+        flush(info.x11.display);
+        if (info.x11.unlock)
+            info.x11.unlock();
+    }
+    dlclose(x11);
 }

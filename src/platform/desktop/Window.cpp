@@ -101,6 +101,17 @@ void PlatformPresent(SDL_Surface* screen, bool repeat)
     // always told.
     if (settleFrames > 0 && --settleFrames % 15 == 0 && KeepWholeFactor())
         shown.clear();
+    // Classic SDL's full screen is a window above the others, which some
+    // window managers (matchbox) stack their own over whenever another
+    // window shows, even one that leaves the keyboard to the game (a clock,
+    // a notification): the picture stays black after it has gone. While the
+    // game has the keyboard, that window is raised again once a second.
+    static int sinceRaised = 0;
+    if (++sinceRaised >= 60 && SDL_Linked_Version()->patch < 50 &&
+        (screen->flags & SDL_FULLSCREEN) && (SDL_GetAppState() & SDL_APPINPUTFOCUS)) {
+        sinceRaised = 0;
+        RaiseClassicFullScreen();
+    }
     // A picture the game drew again is the one shown, unless the window has
     // lost it since.
     if (repeat && !shown.empty())
