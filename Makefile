@@ -118,6 +118,16 @@ web-speed: export NODE_PATH = /usr/share/nodejs
 web-speed: web ## the browser version's benchmark; prints figures, judges nothing
 	tests/web/run.py speed $(WEB_BUILD)/site
 
+# Lighthouse on the browser version, installed from npm into $(WEB_BUILD)/lighthouse
+# and run on Debian's Chromium, three times as a phone and three as a
+# desktop. A benchmark too: it prints scores and judges nothing.
+.PHONY: web-lighthouse
+web-lighthouse: export NODE_PATH = /usr/share/nodejs
+web-lighthouse: web ## Lighthouse's scores for the browser version; prints them, judges nothing
+	test -x $(WEB_BUILD)/lighthouse/node_modules/.bin/lighthouse || \
+	  npm install --prefix $(WEB_BUILD)/lighthouse --no-audit --no-fund lighthouse@12
+	tests/web/run.py lighthouse $(WEB_BUILD)/site $(WEB_BUILD)/lighthouse
+
 # The suite of the desktop build again, on classic SDL 1.2.15 (the SDL the
 # handheld ships) instead of sdl12-compat, through the loader path.
 # The cases left out compare SDL's own error texts word for word with those

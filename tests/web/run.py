@@ -31,6 +31,9 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   slow line; the renderers' share of a core in
                                   the menu, in play, in pause and hidden; the
                                   frame interval in play
+  run.py lighthouse SITE TOOLS    a benchmark too: Lighthouse (installed in
+                                  TOOLS by npm) on a phone and a desktop, three
+                                  runs each: its scores and loading figures
 
 Each serves SITE on 127.0.0.1 with the headers docs/web.md asks of a server,
 and starts its own Chromium with a new, empty profile. Fails on any
@@ -40,6 +43,7 @@ import sys
 
 from driver import Failure
 from hosts import test_hosts
+from lighthouse import lighthouse
 from offline import test_offline
 from phones import test_phones
 from play import test_game, test_replay
@@ -62,6 +66,8 @@ def main():
         test_replay(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "offline":
         test_offline(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "lighthouse":
+        lighthouse(sys.argv[2], sys.argv[3])
     elif len(sys.argv) in (3, 4) and sys.argv[1] == "speed":
         speed(sys.argv[2], float(sys.argv[3]) if len(sys.argv) > 3 else 10)
     else:

@@ -59,9 +59,11 @@ def deploy(build, live, missing=(), replaced=None):
     some game files missing or holding other bytes ({name: bytes})."""
     for name in os.listdir(live):
         os.remove(os.path.join(live, name))
+    # Each file keeps its build's time, as rsync -a and most uploads keep it:
+    # the server tells a changed page by it.
     for name in os.listdir(build):
         if name not in missing and name[:-len(".gz")] not in missing:
-            shutil.copy(os.path.join(build, name), live)
+            shutil.copy2(os.path.join(build, name), live)
     for name, body in (replaced or {}).items():
         for path in (os.path.join(live, name), os.path.join(live, name + ".gz")):
             if os.path.exists(path):
