@@ -138,7 +138,9 @@ CGame::CGame()
       m_beetle(nullptr), m_gauge(nullptr), m_menu(nullptr), m_pause(nullptr), m_font(nullptr),
       m_narrowFont(nullptr), m_sndGameOver(nullptr), m_sndPoints(nullptr), m_sndRotate(nullptr),
       m_sndTunnel(nullptr), m_sndNewLevel(nullptr), m_levelNumber(1), m_score(0), m_bonus(0),
-      m_scoreNeeded(110), m_fast(false), m_paused(false), m_menuDrawn(-1)
+      m_scoreNeeded(110), m_fast(false), m_paused(false), m_menuDrawn(-1), m_seed(0),
+      m_fieldDraws(0), m_run(nullptr), m_recording(false), m_runFrame(0), m_recordPath(nullptr),
+      m_watching(nullptr), m_headless(false)
 {
 }
 
@@ -226,7 +228,11 @@ try {
     SDL_PollEvent(&discarded);
     m_now = SDL_GetTicks();
     m_nextFrame = m_now + 16;
-    srand(time(nullptr));
+    // The seed, and the draws made since, are what a run needs to start where
+    // this game's random numbers stand.
+    m_seed = uint32_t(time(nullptr));
+    srand(m_seed);
+    CountRandomDrawsFromZero();
 
     // Created in this order; each is stored as soon as it exists, so the
     // destructor frees whatever was made before a picture failed to load.
@@ -256,6 +262,7 @@ try {
     if (!PictureReady("Tiles.bmp", m_level->m_image,
                       {9 * TileSize, 4 * TileSize, 9 * TileSize, 4 * TileSize, "36-pixel frames"}))
         return false;
+    m_fieldDraws = RandomDraws();
     m_level->Generate(m_levelNumber);
     // Four headings by four steps of 8 x 8 frames, whose middle is the point
     // the rules follow.
@@ -294,6 +301,7 @@ try {
 CGame::~CGame()
 {
     delete[] m_buttons;
+    delete m_run;
     delete m_cursor;
     delete m_level;
     delete m_gauge;

@@ -1,6 +1,7 @@
 // The one game object: start-up, the main loop, input, drawing and the rules.
 #pragma once
 
+#include "app/Run.h"
 #include "playfield/Cell.h"
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -52,6 +53,27 @@ class CGame
     void EndLevel(TileKind kind);
     void PrepareLevel();
 
+    // Runs (src/app/Record.cpp): every game from "Start Game" to its end is
+    // recorded in m_run, so that it can be shared and replayed exactly.
+    void StartRecording();
+    void RecordEvent(int button, RunKind kind);
+    // The game ended (lost, or quit) after `frames` frames: its result is
+    // kept in m_ended, and what the run claims is taken from it.
+    void EndRecording(uint32_t frames);
+    // Puts the game where `run` started: the same random numbers, field,
+    // cursor and held buttons, play just begun.
+    void StartFrom(const CRun& run);
+    // One of a run's presses or releases, as the main loop handles it.
+    void ApplyRunEvent(const RunEvent& event);
+    // Applies the presses a watched run had before frame m_runFrame.
+    void WatchFrame(const CRun& run);
+    // Replays `run` without drawing, sound or waits, from its start to its
+    // end or its claimed length; the result reached, and the level ends.
+    RunResult ReplayHeadless(const CRun& run, std::vector<uint32_t>& levelEnds);
+    // One sentence: "Verified: level 8, score 1279", or where the run parts
+    // from what it claims. `verified` tells which.
+    std::string VerifyRun(const CRun& run, bool& verified);
+
     uint8_t* m_buttons; // 20 entries, 1 while that joystick button is held
     bool m_running;
     SDL_Surface* m_screen;
@@ -82,4 +104,14 @@ class CGame
     // The highlighted entry when the last frame drawn was the menu's, -1
     // after any other: a menu frame like it is the very same picture.
     int32_t m_menuDrawn;
+
+    uint32_t m_seed;          // what the random numbers were seeded with
+    uint64_t m_fieldDraws;    // RandomDraws() before level 1's field was laid
+    CRun* m_run;              // the game being recorded, or the last one; null before
+    bool m_recording;         // a game is being recorded into m_run
+    uint32_t m_runFrame;      // frames since "Start Game", recorded or watched
+    const char* m_recordPath; // where each run is written as it ends, or null
+    const CRun* m_watching;   // the run the main loop plays instead of the buttons
+    bool m_headless;          // the rules run without drawing, sound or waits
+    RunResult m_ended;        // how the last game ended, before it was reset
 };

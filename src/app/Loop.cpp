@@ -74,27 +74,36 @@ void CGame::Run()
             PlatformTranslateEvent(&event);
             if (PlatformEventsMayHaveBeenDropped())
                 resync = true;
+            // While a run is watched, it alone presses the buttons.
+            const bool ownInput = !m_watching;
+            const bool menuShown = m_menu->m_active;
             switch (event.type) {
             case SDL_JOYBUTTONDOWN:
                 // Numbers beyond the array have no role: ignored.
-                if (event.jbutton.button < ButtonCount && !dropPresses) {
+                if (event.jbutton.button < ButtonCount && !dropPresses && ownInput) {
                     m_buttons[event.jbutton.button] = 1;
+                    RecordEvent(event.jbutton.button, RunPress);
                     HandleInput();
                 }
                 break;
             case SDL_JOYBUTTONUP:
-                if (event.jbutton.button < ButtonCount)
+                if (event.jbutton.button < ButtonCount && ownInput) {
                     m_buttons[event.jbutton.button] = 0;
+                    RecordEvent(event.jbutton.button, RunRelease);
+                }
                 break;
             case EventTap:
-                if (!dropPresses)
+                if (!dropPresses && ownInput)
                     HandleTap(TapX(event.user.code), TapY(event.user.code));
                 break;
             case EventPause:
                 // The desktop's window lost the keyboard or was minimised: play
-                // pauses as by Start; the menu and a pause already on stay.
-                if (!m_menu->m_active)
+                // pauses as by Start; the menu and a pause already on stay. A
+                // run being watched goes on as it was played.
+                if (!m_menu->m_active && ownInput) {
                     m_paused = true;
+                    RecordEvent(0, RunPause);
+                }
                 break;
             case SDL_QUIT:
                 // The window's close box or Escape: leave as the quit
@@ -102,13 +111,22 @@ void CGame::Run()
                 m_running = false;
                 break;
             }
+            if (menuShown && !m_menu->m_active)
+                StartRecording();
             continue;
         }
 
-        if (resync) {
+        if (resync && !m_watching) {
+            // What changed is part of the run: a button found held is held
+            // without being handled as a press.
+            uint8_t before[ButtonCount];
+            memcpy(before, m_buttons, sizeof before);
             PlatformReadButtons(m_joystick, m_buttons);
-            resync = false;
+            for (int button = 0; button < ButtonCount; ++button)
+                if (m_buttons[button] != before[button])
+                    RecordEvent(button, m_buttons[button] ? RunHold : RunRelease);
         }
+        resync = false;
         dropPresses = false;
 
         // Strictly later, compared by the signed difference so that it holds
@@ -116,6 +134,11 @@ void CGame::Run()
         // pacing.
         m_now = SDL_GetTicks();
         if (int32_t(m_now - m_nextFrame) > 0 || m_fast) {
+            if (m_watching) {
+                WatchFrame(*m_watching);
+                if (!m_running)
+                    break;
+            }
             if (!m_paused && !m_menu->m_active) {
                 const uint32_t level = m_levelNumber;
                 Update();
@@ -128,6 +151,11 @@ void CGame::Run()
                 }
             }
             Draw();
+            if (m_recording || m_watching)
+                ++m_runFrame;
+            // A watched run stops at its end: lost, or as long as it lasted.
+            if (m_watching && (m_menu->m_active || m_runFrame >= m_watching->m_claim.frames))
+                m_running = false;
             // From the tick count read before Update, which may have blocked.
             m_nextFrame = m_now + FrameStep;
         } else {
@@ -137,6 +165,9 @@ void CGame::Run()
             PlatformIdle(wait < FrameStep ? wait : FrameStep);
         }
     }
+    // Quit in the middle of a game.
+    if (m_recording)
+        EndRecording(m_runFrame);
 }
 
 void CGame::HandleInput()
@@ -201,8 +232,10 @@ void CGame::HandleTap(int x, int y)
     }
     for (int i = 0; i < count && m_running; ++i) {
         m_buttons[steps[i]] = 1;
+        RecordEvent(steps[i], RunPress);
         HandleInput();
         m_buttons[steps[i]] = 0;
+        RecordEvent(steps[i], RunRelease);
     }
 }
 

@@ -43,9 +43,11 @@ bool MayEnter(const Cell& cell, int32_t heading)
     }
 }
 
-void Play(Mix_Chunk* chunk)
+// Silent while a run is replayed without being watched.
+void Play(const CGame& game, Mix_Chunk* chunk)
 {
-    Mix_PlayChannelTimed(-1, chunk, 0, -1);
+    if (!game.m_headless)
+        Mix_PlayChannelTimed(-1, chunk, 0, -1);
 }
 
 } // namespace
@@ -111,12 +113,12 @@ void CGame::Update()
     if (m_level->m_cells[oldCol][oldRow].kind == TileBonus)
         m_bonus += m_fast ? 40 : 20;
     if (before < m_scoreNeeded && m_score >= m_scoreNeeded)
-        Play(m_sndPoints);
+        Play(*this, m_sndPoints);
 
     if (crossed) {
         m_bonus += 3;
         m_fast = false;
-        Play(m_sndTunnel);
+        Play(*this, m_sndTunnel);
         if (m_gauge->m_full)
             m_level->Reshuffle(col, row);
         m_gauge->m_full = false;
@@ -152,18 +154,25 @@ void CGame::EndLevel(TileKind kind)
     m_score += m_bonus;
     m_bonus = 0;
 
+    if (m_recording)
+        m_run->m_levelEnds.push_back(m_runFrame);
     if (lost) {
-        Play(m_sndGameOver);
-        PlatformWait(m_screen, 3000);
+        // The run ends with the score and the field the game was lost with.
+        EndRecording(m_runFrame + 1);
+        Play(*this, m_sndGameOver);
+        if (!m_headless)
+            PlatformWait(m_screen, 3000);
         m_score = 0;
         m_levelNumber = 1;
+        m_fieldDraws = RandomDraws();
         m_level->Generate(1);
         m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
         PrepareLevel();
         m_menu->m_active = true;
     } else {
-        Play(m_sndNewLevel);
-        PlatformWait(m_screen, 3000);
+        Play(*this, m_sndNewLevel);
+        if (!m_headless)
+            PlatformWait(m_screen, 3000);
         ++m_levelNumber;
         m_level->Generate(m_levelNumber);
         m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);

@@ -137,5 +137,10 @@ SDL_RWops* PlatformOpenDataFile(const char* fileName);
 // its colour key already, where it has magenta. Null when the conversion fails.
 SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded);
 
+// True where the game takes options on its command line: the desktop's
+// --watch and --record. The handheld's launcher gives none, and the browser
+// has the page's address instead.
+bool PlatformReadsCommandLine();
+
 // Executes the launcher; returns only when that is impossible.
 void PlatformReturnToLauncher();

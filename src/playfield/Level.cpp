@@ -3,6 +3,30 @@
 #include "gfx/LoadImage.h"
 #include <cstdlib>
 
+namespace
+{
+
+uint64_t draws = 0;
+
+// rand(), counted.
+int Random()
+{
+    ++draws;
+    return rand();
+}
+
+} // namespace
+
+uint64_t RandomDraws()
+{
+    return draws;
+}
+
+void CountRandomDrawsFromZero()
+{
+    draws = 0;
+}
+
 CLevel::CLevel() : m_cells(), m_image(LoadImage("Tiles.bmp"))
 {
     if (!m_image)
@@ -17,7 +41,7 @@ CLevel::~CLevel()
     SDL_FreeSurface(m_image);
 }
 
-// The order of the rand() calls below is part of the game: the same sequence
+// The order of the Random() calls below is part of the game: the same sequence
 // of numbers must always give the same level.
 void CLevel::Generate(uint32_t levelNumber)
 {
@@ -26,25 +50,25 @@ void CLevel::Generate(uint32_t levelNumber)
         for (Cell& cell : column)
             cell = Cell{};
 
-    m_startCol = rand() % GridColumns;
-    m_startRow = rand() % GridRows;
+    m_startCol = Random() % GridColumns;
+    m_startRow = Random() % GridRows;
     m_cells[m_startCol][m_startRow].kind = TileOneWay;
-    m_cells[m_startCol][m_startRow].rotation = rand() % 4;
+    m_cells[m_startCol][m_startRow].rotation = Random() % 4;
 
     // The extra one-way tile and the exit may land on the start cell (or on
     // each other) and simply replace what is there.
     if (levelNumber > 3) {
-        int col = rand() % GridColumns;
-        int row = rand() % GridRows;
+        int col = Random() % GridColumns;
+        int row = Random() % GridRows;
         m_cells[col][row].kind = TileOneWay;
-        m_cells[col][row].rotation = rand() % 4;
+        m_cells[col][row].rotation = Random() % 4;
     }
     if (levelNumber > 5) {
         m_exitRequired = true;
-        int col = rand() % GridColumns;
-        int row = rand() % GridRows;
+        int col = Random() % GridColumns;
+        int row = Random() % GridRows;
         m_cells[col][row].kind = TileExit;
-        m_cells[col][row].rotation = rand() % 4;
+        m_cells[col][row].rotation = Random() % 4;
     }
 
     // Signed on purpose: above level 20 the divisor is negative, and the
@@ -57,14 +81,14 @@ void CLevel::Generate(uint32_t levelNumber)
             Cell& cell = m_cells[col][row];
             if (cell.kind != TileEmpty)
                 continue;
-            int b = rand() % 1000;
+            int b = Random() % 1000;
             if (b <= 124)
                 cell.kind = TileCross;
             else if (b >= 450)
                 cell.kind = TileCurve;
             else
-                cell.kind = rand() % divisor == 0 ? TileBonus : TileStraight;
-            cell.rotation = rand() % 4;
+                cell.kind = Random() % divisor == 0 ? TileBonus : TileStraight;
+            cell.rotation = Random() % 4;
         }
     }
 }
@@ -93,8 +117,8 @@ void CLevel::Reshuffle(int32_t col, int32_t row)
     // One hole, never in the cell being entered nor on a one-way or exit
     // tile; drawing an existing hole first adds none. Column is drawn first.
     for (;;) {
-        int c = rand() % GridColumns;
-        int r = rand() % GridRows;
+        int c = Random() % GridColumns;
+        int r = Random() % GridRows;
         Cell& cell = m_cells[c][r];
         if (c == col && r == row) {
             if (cell.kind == TileEmpty)
@@ -116,7 +140,7 @@ void CLevel::Reshuffle(int32_t col, int32_t row)
             Cell& cell = m_cells[c][r];
             cell.state = StateFresh;
             if (cell.kind == TileBonus || cell.kind == TileOneWay)
-                cell.kind = rand() % 2 ? TileStraight : TileCurve;
+                cell.kind = Random() % 2 ? TileStraight : TileCurve;
         }
     }
 }

@@ -4,6 +4,12 @@
 #include "gfx/GfxObject.h"
 #include "playfield/Cell.h"
 
+// The playfield's draws from rand() since they were last counted from zero,
+// which the game does as it seeds the generator: with the seed, they say
+// where in the sequence of random numbers the game stands.
+uint64_t RandomDraws();
+void CountRandomDrawsFromZero();
+
 class CLevel : public CGfxObject
 {
   public:

@@ -45,6 +45,11 @@ void PlatformPrepare()
     SilenceLibraries();
 }
 
+bool PlatformReadsCommandLine()
+{
+    return true;
+}
+
 bool PlatformKeyboardStandsIn()
 {
     return true;

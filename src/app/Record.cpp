@@ -1,0 +1,176 @@
+// Runs: recording a game as it is played, putting the game back where a run
+// started, and replaying a run without drawing to check what it claims.
+#include "app/Game.h"
+#include "beetle/Beetle.h"
+#include "gfx/Cursor.h"
+#include "gfx/Menu.h"
+#include "platform/Platform.h"
+#include "playfield/Level.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+void CGame::StartRecording()
+{
+    if (m_watching || m_headless)
+        return;
+    if (!m_run)
+        m_run = new CRun;
+    *m_run = CRun();
+    m_run->m_seed = m_seed;
+    m_run->m_draws = m_fieldDraws;
+    m_run->m_cursorCol = m_cursor->m_col;
+    m_run->m_cursorRow = m_cursor->m_row;
+    for (int button = 0; button < ButtonCount; ++button)
+        if (m_buttons[button])
+            m_run->m_held |= 1u << button;
+    m_runFrame = 0;
+    m_recording = true;
+}
+
+void CGame::RecordEvent(int button, RunKind kind)
+{
+    // A run has room for what a game can hold; a game longer than that is
+    // no longer recorded.
+    if (!m_recording)
+        return;
+    if (m_run->m_events.size() >= RunEventLimit || m_runFrame > RunFrameLimit) {
+        m_recording = false;
+        delete m_run;
+        m_run = nullptr;
+        return;
+    }
+    m_run->m_events.push_back({m_runFrame, uint8_t(button), uint8_t(kind)});
+}
+
+void CGame::EndRecording(uint32_t frames)
+{
+    m_ended = {frames, m_levelNumber - 1, m_score, FieldHash(*m_level)};
+    if (!m_recording)
+        return;
+    m_recording = false;
+    if (frames > RunFrameLimit) {
+        delete m_run;
+        m_run = nullptr;
+        return;
+    }
+    m_run->m_claim = m_ended;
+    if (!m_recordPath)
+        return;
+    // Written when asked for only; a run that cannot be written is told.
+    FILE* file = fopen(m_recordPath, "w");
+    const std::string text = m_run->Encode();
+    if (!file || fprintf(file, "%s\n", text.c_str()) < 0 || fclose(file) != 0)
+        fprintf(stderr, "Crawlway: cannot write the run to %s\n", m_recordPath);
+}
+
+void CGame::StartFrom(const CRun& run)
+{
+    // The same seed, and as many draws thrown away as were made before the
+    // run's field was laid.
+    srand(run.m_seed);
+    CountRandomDrawsFromZero();
+    for (uint64_t i = 0; i < run.m_draws; ++i)
+        rand();
+    m_seed = run.m_seed;
+    m_fieldDraws = run.m_draws;
+    m_levelNumber = 1;
+    m_score = 0;
+    m_bonus = 0;
+    m_level->Generate(1);
+    m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
+    PrepareLevel();
+    m_cursor->m_col = run.m_cursorCol;
+    m_cursor->m_row = run.m_cursorRow;
+    for (int button = 0; button < ButtonCount; ++button)
+        m_buttons[button] = (run.m_held >> button) & 1;
+    m_menu->m_active = false;
+    m_paused = false;
+    m_fast = false;
+    m_running = true;
+    m_runFrame = 0;
+}
+
+void CGame::ApplyRunEvent(const RunEvent& event)
+{
+    switch (event.kind) {
+    case RunPress:
+        m_buttons[event.button] = 1;
+        HandleInput();
+        break;
+    case RunRelease:
+        m_buttons[event.button] = 0;
+        break;
+    case RunHold:
+        m_buttons[event.button] = 1;
+        break;
+    case RunPause:
+        if (!m_menu->m_active)
+            m_paused = true;
+        break;
+    }
+}
+
+RunResult CGame::ReplayHeadless(const CRun& run, std::vector<uint32_t>& levelEnds)
+{
+    StartFrom(run);
+    m_headless = true;
+    levelEnds.clear();
+    size_t next = 0;
+    uint32_t frame = 0;
+    // Frame by frame as the main loop makes them: the presses that came
+    // before a frame, then the frame's rules, unless paused.
+    for (; frame <= run.m_claim.frames; ++frame) {
+        m_runFrame = frame;
+        for (; next < run.m_events.size() && run.m_events[next].frame <= frame && m_running; ++next)
+            ApplyRunEvent(run.m_events[next]);
+        if (!m_running || frame == run.m_claim.frames)
+            break;
+        if (m_paused)
+            continue;
+        const uint32_t level = m_levelNumber;
+        Update();
+        if (m_levelNumber != level || m_menu->m_active)
+            levelEnds.push_back(frame);
+        if (m_menu->m_active) {
+            m_headless = false;
+            return m_ended;
+        }
+    }
+    m_headless = false;
+    EndRecording(frame);
+    return m_ended;
+}
+
+void CGame::WatchFrame(const CRun& run)
+{
+    // The presses that came before this frame, as they came.
+    const std::vector<RunEvent>& events = run.m_events;
+    auto first =
+        std::lower_bound(events.begin(), events.end(), m_runFrame,
+                         [](const RunEvent& e, uint32_t frame) { return e.frame < frame; });
+    for (; first != events.end() && first->frame == m_runFrame && m_running; ++first)
+        ApplyRunEvent(*first);
+}
+
+std::string CGame::VerifyRun(const CRun& run, bool& verified)
+{
+    std::vector<uint32_t> ends;
+    const RunResult reached = ReplayHeadless(run, ends);
+    verified = reached == run.m_claim && ends == run.m_levelEnds;
+    char text[160];
+    if (verified) {
+        snprintf(text, sizeof text, "Verified: level %u, score %u", reached.levelsWon + 1,
+                 reached.score);
+        return text;
+    }
+    // The first level whose end comes at another frame, or none at all.
+    size_t level = 0;
+    while (level < ends.size() && level < run.m_levelEnds.size() &&
+           ends[level] == run.m_levelEnds[level])
+        ++level;
+    snprintf(text, sizeof text,
+             "This run does not replay to the result it claims: it parts from it in level %zu",
+             level + 1);
+    return text;
+}

@@ -1,0 +1,76 @@
+// A played game as what replays it, and as the text of a link: the random
+// state it started from, the cursor and the buttons held then, each press and
+// release with the frame it came before, and the result it claims.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The version of the rules a run replays by: a change to what any frame of
+// play does must raise it, so that older runs are refused rather than played
+// wrongly.
+const uint32_t RulesVersion = 1;
+// What a run may hold, so that a link cannot ask for time or memory without
+// bound: 1,000,000 frames are four and a half hours of play; 100,000 presses
+// and releases are more than one a frame for half an hour.
+const uint32_t RunFrameLimit = 1000000;
+const uint32_t RunEventLimit = 100000;
+// A game starts where the games before it in the same session left the
+// random numbers; 10,000,000 draws are thousands of games, and replaying
+// them takes a fraction of a second.
+const uint64_t RunDrawLimit = 10000000;
+// The longest link text taken, in characters after "#run=".
+const size_t RunTextLimit = 200000;
+
+// What happened to a button: pressed (and handled as a press is), let go, or
+// found held when the buttons were read anew after events may have been lost
+// (entered as held, without being handled as a press); or play paused as the
+// window lost the keyboard (button 0, no button of its own).
+enum RunKind { RunPress, RunRelease, RunHold, RunPause };
+
+// One press or release, handled before frame `frame` of the game (frame 0
+// being the first after "Start Game").
+struct RunEvent {
+    uint32_t frame;
+    uint8_t button; // below ButtonCount
+    uint8_t kind;   // a RunKind
+};
+
+// What a run claims of its end, and what a replay of it reaches.
+struct RunResult {
+    uint32_t frames = 0;    // frames played, to the game's end
+    uint32_t levelsWon = 0; // the game ended in level levelsWon + 1
+    uint32_t score = 0;
+    uint32_t fieldHash = 0; // FieldHash of the field the game ended on
+    bool operator==(const RunResult& other) const
+    {
+        return frames == other.frames && levelsWon == other.levelsWon && score == other.score &&
+               fieldHash == other.fieldHash;
+    }
+};
+
+class CRun
+{
+  public:
+    // The link's text after "#run=", in the URL-safe base64 alphabet.
+    std::string Encode() const;
+    // Reads such a text (a whole link, or what follows "#run=" in it); false
+    // with `error` set to one sentence that says what is wrong, the run then
+    // left empty.
+    bool Decode(const std::string& text, std::string& error);
+
+    uint32_t m_seed = 0;     // what srand was given at start-up
+    uint64_t m_draws = 0;    // rand() draws made before level 1's field
+    int32_t m_cursorCol = 0; // the cursor's cell at "Start Game"
+    int32_t m_cursorRow = 0;
+    uint32_t m_held = 0;               // bit b: button b held at "Start Game"
+    std::vector<RunEvent> m_events;    // in the order they were handled
+    std::vector<uint32_t> m_levelEnds; // the frame of each level end, won or lost
+    RunResult m_claim;
+};
+
+class CLevel;
+// FNV-1a over the 48 cells' kind, rotation and state, column by column: what
+// a run claims of the field it ended on.
+uint32_t FieldHash(const CLevel& level);
