@@ -84,9 +84,30 @@ def time_to_ready(site, compressed):
         moved = browser.eval("""performance.getEntriesByType('navigation').concat(
             performance.getEntriesByType('resource')).reduce((n, e) => n + e.transferSize, 0)""")
         arrived = browser.eval("""Math.max(...performance.getEntriesByType('resource')
-            .filter(e => /crawlway\\.(data|wasm|js)$/.test(e.name)).map(e => e.responseEnd)) / 1000""")
+            .filter(e => /crawlway\\.[0-9a-f]{16}\\.(data|wasm|js)$/.test(e.name)).map(e => e.responseEnd)) / 1000""")
         browser.call("Page.navigate", url="about:blank")
         return ready, moved, arrived
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+def floor(seconds):
+    """The renderers' share of a core for a page that only shows a picture
+    like the game's at the game's pace (floor.html): what play and pause
+    cost beyond showing their frames is the game's own."""
+    server = serve(os.path.dirname(os.path.abspath(__file__)))
+    browser = Browser()
+    try:
+        browser.call("Performance.enable")
+        browser.call("Page.navigate", url="http://127.0.0.1:%d/floor.html" % server.server_port)
+        browser.wait("typeof framesShown !== 'undefined' && framesShown > 30", 30,
+                     "the floor page showed no frames")
+        before = browser.eval("framesShown")
+        renderer, page = cpu_share(browser, seconds)
+        print("floor (a 320 x 240 picture, a sprite's part changed, handed to a canvas every"
+              " 16 ms): renderers %.1f%% of a core, the page's main thread %.1f%%; %d frames" %
+              (100 * renderer, 100 * page, browser.eval("framesShown") - before))
     finally:
         browser.close()
         server.shutdown()
@@ -101,6 +122,7 @@ def speed(site, seconds):
                   "gzip-precompressed files" if compressed else "files as built",
                   " ".join("%.2f" % r[0] for r in runs), runs[1][0], runs[1][2], runs[1][1]))
 
+    floor(seconds)
     server = serve(site)
     browser = Browser()
     url = "http://127.0.0.1:%d/index.html" % server.server_port

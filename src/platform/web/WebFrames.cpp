@@ -99,7 +99,8 @@ EM_JS(void, WebPresent, (), {
         display.width = source.width;
         display.height = source.height;
     }
-    display.getContext("2d").drawImage(source, 0, 0);
+    // Opaque: the game covers its whole screen, so nothing behind is blended in.
+    display.getContext("2d", {alpha : false}).drawImage(source, 0, 0);
     Module.framesShown = (Module.framesShown || 0) + 1;
 });
 
