@@ -93,6 +93,7 @@ struct Replaying {
     long levelEnds = 0;
     uint32_t pendingBonus = 0;
     std::string summary;
+    std::vector<CRun>* runs = nullptr; // where each run the game recorded goes
 } replaying;
 
 void SaveScreen()
@@ -115,13 +116,20 @@ void LevelEnded(Uint32)
              won ? "won" : "lost", replaying.pendingBonus);
     replaying.summary += text + Describe(game) + "\n";
     ++replaying.levelEnds;
+    // A lost game's run has ended before its wait.
+    if (replaying.runs && !won && game.m_run && !game.m_recording)
+        replaying.runs->push_back(*game.m_run);
 }
 
 // Plays a case and returns its summary. With `frames`, also logs every frame: the
 // tick it is made at, the idle passes since the frame before, and the state it
 // starts from.
+// With `recorded`, the runs the game recorded, one a game, are copied there.
+// With `watch`, the game plays that run instead, from where it started, with
+// no presses of the case's.
 std::string Play(const ReplayCase& replay, const std::string& shots,
-                 std::vector<std::string>* frames = nullptr)
+                 std::vector<std::string>* frames = nullptr, std::vector<CRun>* recorded = nullptr,
+                 const CRun* watch = nullptr)
 {
     seams::StartClock(1000, 4); // a frame every fifth idle pass, unless fast-forward is on
     CGame game;
@@ -133,13 +141,21 @@ std::string Play(const ReplayCase& replay, const std::string& shots,
     while (SDL_PollEvent(&event)) {
     }
     srand(replay.seed);
+    game.m_seed = replay.seed;
+    CountRandomDrawsFromZero();
+    game.m_fieldDraws = 0;
     game.m_level->Generate(1);
     game.m_beetle->Reset(game.m_level->m_startCol, game.m_level->m_startRow);
+    if (watch) {
+        game.StartFrom(*watch);
+        game.m_watching = watch;
+    }
 
     replaying = Replaying();
     replaying.game = &game;
     replaying.shots = shots;
     replaying.summary = "start: " + Describe(game) + "\n";
+    replaying.runs = recorded;
     seams::onDelay = LevelEnded;
     size_t next = 0;
     bool quitting = false;
@@ -162,12 +178,14 @@ std::string Play(const ReplayCase& replay, const std::string& shots,
                 SaveScreen();
             ++replaying.frame;
             replaying.pendingBonus = game.m_bonus;
-            for (; next < replay.inputs.size() && replay.inputs[next].frame <= replaying.frame;
+            for (; !watch && next < replay.inputs.size() &&
+                   replay.inputs[next].frame <= replaying.frame;
                  ++next)
                 EXPECT_TRUE(harness::PushButton(replay.inputs[next].type,
                                                 Uint8(replay.inputs[next].button)));
-            const bool done = (replay.stopLevels && replaying.levelEnds >= replay.stopLevels) ||
-                              replaying.frame >= replay.stopFrames;
+            const bool done =
+                (!watch && replay.stopLevels && replaying.levelEnds >= replay.stopLevels) ||
+                replaying.frame >= replay.stopFrames;
             if (done && !quitting) {
                 quitting = true;
                 EXPECT_TRUE(harness::PushQuit());
@@ -175,6 +193,10 @@ std::string Play(const ReplayCase& replay, const std::string& shots,
         },
         6 * replay.stopFrames + 1000);
     seams::onDelay = nullptr;
+    // A game quit in the middle: its run ended with the loop.
+    if (recorded && game.m_run && !game.m_menu->m_active)
+        recorded->push_back(*game.m_run);
+    replaying.runs = nullptr;
     char text[80];
     snprintf(text, sizeof text, "end frame %ld%s%s: ", replaying.frame,
              game.m_menu->m_active ? " menu" : "", game.m_paused ? " paused" : "");
@@ -268,4 +290,119 @@ TEST(Replay, TheIdleNapChangesNoFrame)
     EXPECT_GT(count("idle 4 cursor"), 150) << "other frames come every fifth pass";
     EXPECT_EQ(summaries[1].find(" won "), std::string::npos);
     EXPECT_EQ(summaries[1].find(" lost "), std::string::npos);
+}
+
+namespace
+{
+
+// The level ends of a summary, each as the frames since the one before and
+// the state it left; frame numbers themselves count from the loop's start,
+// which a watched run, begun without the menu, does not share.
+std::vector<std::string> LevelEnds(const std::string& summary)
+{
+    std::vector<std::string> ends;
+    std::istringstream lines(summary);
+    long previous = -1;
+    for (std::string line; std::getline(lines, line);) {
+        long frame = 0;
+        char rest[200] = "";
+        if (sscanf(line.c_str(), "frame %ld %199[^\n]", &frame, rest) != 2)
+            continue;
+        ends.push_back((previous < 0 ? std::string("first") : std::to_string(frame - previous)) +
+                       " " + rest);
+        previous = frame;
+    }
+    return ends;
+}
+
+} // namespace
+
+// Every recorded case, as the game recorded it while it was played: its link
+// decodes to the same run, which verifies without drawing, and watched it
+// plays to the same level ends. A run whose claim is changed does not verify,
+// and is told where it parts.
+TEST(Replay, EveryCaseRoundTripsThroughItsLink)
+{
+    const fs::path dir = fs::path(CRAWLWAY_SOURCE_DIR) / "tests" / "replay";
+    std::vector<fs::path> cases;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".case")
+            cases.push_back(entry.path());
+    std::sort(cases.begin(), cases.end());
+    ASSERT_FALSE(cases.empty());
+    for (const fs::path& path : cases) {
+        SCOPED_TRACE(path.filename().string());
+        const ReplayCase replay = ReadCase(path);
+        seams::Reset();
+        std::vector<CRun> runs;
+        const std::vector<std::string> played = LevelEnds(Play(replay, "", nullptr, &runs));
+        ASSERT_FALSE(runs.empty()) << "no run was recorded";
+        size_t endsSeen = 0;
+        for (size_t game = 0; game < runs.size(); ++game) {
+            SCOPED_TRACE(testing::Message() << "game " << game + 1);
+            const CRun& recorded = runs[game];
+            const std::string link = "https://example.org/crawlway/#run=" + recorded.Encode();
+            CRun decoded;
+            std::string error;
+            ASSERT_TRUE(decoded.Decode(link, error)) << error;
+            EXPECT_EQ(decoded.Encode(), recorded.Encode());
+            EXPECT_EQ(decoded.m_events.size(), recorded.m_events.size());
+            EXPECT_EQ(decoded.m_levelEnds, recorded.m_levelEnds);
+            EXPECT_TRUE(decoded.m_claim == recorded.m_claim);
+            EXPECT_EQ(decoded.m_draws > 0, game > 0) << "a later game starts further on";
+            if (path.stem() == "seven-levels-then-lost") {
+                RecordProperty("seven_level_link_characters", int(link.size()));
+                EXPECT_LE(link.size(), 1500u) << link;
+                EXPECT_EQ(decoded.m_claim.levelsWon, 7u);
+                EXPECT_EQ(decoded.m_claim.score, 1279u);
+            }
+
+            // Verified without drawing, on a game started anew.
+            seams::Reset();
+            {
+                CGame verifier;
+                ASSERT_TRUE(verifier.Init());
+                seams::played.clear();
+                bool verified = false;
+                const std::string verdict = verifier.VerifyRun(decoded, verified);
+                EXPECT_TRUE(verified) << verdict;
+                char expected[80];
+                snprintf(expected, sizeof expected, "Verified: level %u, score %u",
+                         decoded.m_claim.levelsWon + 1, decoded.m_claim.score);
+                EXPECT_EQ(verdict, expected);
+                EXPECT_TRUE(seams::delays.empty()) << "verifying waited";
+                EXPECT_TRUE(seams::played.empty()) << "verifying made a sound";
+
+                // Forged: a higher score, and a level end moved.
+                const std::string parts = "This run does not replay to the result it claims: it "
+                                          "parts from it in level ";
+                CRun forged = decoded;
+                ++forged.m_claim.score;
+                EXPECT_EQ(verifier.VerifyRun(forged, verified),
+                          parts + std::to_string(decoded.m_levelEnds.size() + 1));
+                EXPECT_FALSE(verified);
+                if (decoded.m_levelEnds.size() >= 3) {
+                    forged = decoded;
+                    forged.m_levelEnds[2] += 1;
+                    EXPECT_EQ(verifier.VerifyRun(forged, verified), parts + "3");
+                    EXPECT_FALSE(verified);
+                }
+            }
+
+            // Watched through the real main loop: the game's level ends.
+            seams::Reset();
+            const std::vector<std::string> watched =
+                LevelEnds(Play(replay, "", nullptr, nullptr, &decoded));
+            ASSERT_LE(endsSeen + watched.size(), played.size());
+            std::vector<std::string> own(played.begin() + long(endsSeen),
+                                         played.begin() + long(endsSeen + watched.size()));
+            // The first end of a later game follows the previous game's last.
+            if (!own.empty())
+                own[0] = "first" + own[0].substr(own[0].find(' '));
+            EXPECT_EQ(watched, own);
+            EXPECT_EQ(watched.size(), decoded.m_levelEnds.size());
+            endsSeen += watched.size();
+        }
+        EXPECT_EQ(endsSeen, played.size()) << "every level end belongs to a recorded game";
+    }
 }

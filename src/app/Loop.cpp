@@ -241,8 +241,10 @@ void CGame::HandleTap(int x, int y)
 
 void CGame::RotateAtCursor(bool clockwise)
 {
-    // The sound plays also when the tile then refuses to turn.
-    Mix_PlayChannelTimed(-1, m_sndRotate, 0, -1);
+    // The sound plays also when the tile then refuses to turn; not while a
+    // run is replayed unseen.
+    if (!m_headless)
+        Mix_PlayChannelTimed(-1, m_sndRotate, 0, -1);
     m_level->Rotate(m_cursor->m_col, m_cursor->m_row, clockwise);
 }
 
