@@ -188,11 +188,49 @@ addEventListener('error', function (event) {
   fail('The game stopped on an error: ' + (event.message || 'unknown') + '.');
 });
 
-// The program compiles while the data arrives; the game is handed it only
-// once its hash matches.
-var program = fetchChecked(build.wasm, build.wasmHash, build.wasmSize, 'The game\'s program')
-    .then(function (buffer) { return WebAssembly.compile(buffer); });
-program.catch(fail);
+// The game's files start on their way once the page has painted its cover:
+// on a slow line the cover shows first, and the data's download, the
+// largest, waits one frame at most. The code is fetched beside them, kept
+// until the data is checked; after a failure it is fetched afresh instead.
+var program = null;
+function startLoading() {
+  if (!afresh) {
+    var link = document.createElement('link');
+    link.rel = 'preload';
+    link.href = build.js;
+    link.as = 'script';
+    link.integrity = build.jsIntegrity;
+    document.head.appendChild(link);
+  }
+  // The program compiles while the data arrives; the game is handed it only
+  // once its hash matches.
+  program = fetchChecked(build.wasm, build.wasmHash, build.wasmSize, 'The game\'s program')
+      .then(function (buffer) { return WebAssembly.compile(buffer); });
+  program.catch(fail);
+
+  var bar = document.getElementById('loading-bar');
+  bar.max = build.dataSize;
+  fetchChecked(build.data, build.dataHash, build.dataSize, 'The game\'s data', function (got) {
+    bar.value = got;
+    document.getElementById('loading-text').textContent =
+        Math.round(got / 1000) + ' of ' + Math.round(build.dataSize / 1000) + ' kB';
+  }).then(function (data) {
+    // The game's code takes the checked data as it starts.
+    Module.getPreloadedPackage = function () { return data; };
+    return afresh ? fetch(build.js, {cache: 'reload'}) : null;
+  }).then(function () {
+    var script = document.createElement('script');
+    script.src = build.js;
+    script.integrity = build.jsIntegrity;
+    script.onerror = function () {
+      fail('The game\'s code could not be downloaded, or belongs to another version of the game.');
+    };
+    document.body.appendChild(script);
+  }).catch(fail);
+}
+// A frame's callback runs just before the paint; a task it sets, just after.
+requestAnimationFrame(function () { setTimeout(startLoading, 0); });
+
 Module.instantiateWasm = function (imports, receive) {
   program.then(function (compiled) {
     return WebAssembly.instantiate(compiled, imports).then(function (instance) {
@@ -203,26 +241,6 @@ Module.instantiateWasm = function (imports, receive) {
   });
   return {};
 };
-
-var bar = document.getElementById('loading-bar');
-bar.max = build.dataSize;
-fetchChecked(build.data, build.dataHash, build.dataSize, 'The game\'s data', function (got) {
-  bar.value = got;
-  document.getElementById('loading-text').textContent =
-      Math.round(got / 1000) + ' of ' + Math.round(build.dataSize / 1000) + ' kB';
-}).then(function (data) {
-  // The game's code takes the checked data as it starts.
-  Module.getPreloadedPackage = function () { return data; };
-  return afresh ? fetch(build.js, {cache: 'reload'}) : null;
-}).then(function () {
-  var script = document.createElement('script');
-  script.src = build.js;
-  script.integrity = build.jsIntegrity;
-  script.onerror = function () {
-    fail('The game\'s code could not be downloaded, or belongs to another version of the game.');
-  };
-  document.body.appendChild(script);
-}).catch(fail);
 
 play.addEventListener('click', function () {
   start.hidden = true;
