@@ -65,7 +65,7 @@ soak: ## SOAK_FRAMES frames of play by a seeded bot on the sanitizer build
 	cmake --build build-sanitize -j2 --target crawlway_soak
 	cd data && ../build-sanitize/tests/crawlway_soak --seed $(SOAK_SEED) --frames $(SOAK_FRAMES) --rss-growth-mb $(SOAK_RSS_MB)
 
-# The fuzz targets for pictures, sounds and the font, built with clang's
+# The fuzz targets for pictures, sounds, the font and run links, built with clang's
 # libFuzzer in a build of their own. `make fuzz` fuzzes each for FUZZ_SECONDS;
 # `make fuzz-replay` runs each once over its seeds and every input that ever
 # failed (fuzz/regressions/), as CI does.
@@ -75,9 +75,9 @@ fuzz-build: ## build the fuzz targets with libFuzzer in build-fuzz/
 	sh scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCRAWLWAY_FUZZ=ON -DCRAWLWAY_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_picture fuzz_sound fuzz_font
+	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_picture fuzz_sound fuzz_font fuzz_run
 
-fuzz: fuzz-build ## fuzz pictures, sounds and the font for FUZZ_SECONDS each
+fuzz: fuzz-build ## fuzz pictures, sounds, the font and run links for FUZZ_SECONDS each
 	BUILD=$(FUZZ_BUILD) bash fuzz/run.sh fuzz $(FUZZ_SECONDS)
 
 fuzz-replay: fuzz-build ## run each fuzz target once over its seeds and regressions

@@ -9,6 +9,8 @@
 //   release F B         button B released likewise
 //   stop levels N       push SDL_QUIT once N levels have ended
 //   stop frames N       push SDL_QUIT at frame N (also a safety net; default 200000)
+// With CRAWLWAY_RUN_SEEDS=DIR, the link of every run recorded is written there (the
+// run fuzz target's seeds are made so, in fuzz/corpus/run).
 // When the rules change on purpose, run the test with CRAWLWAY_REPLAY_UPDATE=1 to
 // write the expectations anew instead of comparing, and review the difference.
 // With CRAWLWAY_REPLAY_SHOTS=DIR the screen is also saved as DIR/CASE-FRAME.bmp at
@@ -350,6 +352,11 @@ TEST(Replay, EveryCaseRoundTripsThroughItsLink)
             EXPECT_EQ(decoded.m_levelEnds, recorded.m_levelEnds);
             EXPECT_TRUE(decoded.m_claim == recorded.m_claim);
             EXPECT_EQ(decoded.m_draws > 0, game > 0) << "a later game starts further on";
+            // The fuzz target's seeds are these links: CRAWLWAY_RUN_SEEDS=fuzz/corpus/run.
+            if (const char* seeds = getenv("CRAWLWAY_RUN_SEEDS"))
+                std::ofstream(fs::path(seeds) /
+                              (path.stem().string() + "-" + std::to_string(game + 1) + ".txt"))
+                    << link;
             if (path.stem() == "seven-levels-then-lost") {
                 RecordProperty("seven_level_link_characters", int(link.size()));
                 EXPECT_LE(link.size(), 1500u) << link;

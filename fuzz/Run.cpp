@@ -1,0 +1,22 @@
+// Fuzz target: one run's link text, decoded the way --watch and the page
+// decode a shared link. A run that decodes must encode to a text that
+// decodes to the very same run.
+#include "app/Run.h"
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CRun run;
+    std::string error;
+    if (!run.Decode(std::string(reinterpret_cast<const char*>(data), size), error)) {
+        if (error.empty())
+            abort();
+        return 0;
+    }
+    const std::string text = run.Encode();
+    CRun again;
+    if (!again.Decode(text, error) || again.Encode() != text)
+        abort();
+    return 0;
+}

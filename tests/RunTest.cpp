@@ -1,0 +1,147 @@
+// A run's link is outside input: whatever it holds, decoding it ends in a run
+// or in one sentence that says what is wrong, within bounded time and memory.
+#include "app/Run.h"
+#include "platform/Platform.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+
+const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+// The link text of raw bytes, for runs no game would record.
+std::string Text(const std::string& bytes)
+{
+    std::string text;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char byte : bytes) {
+        bits = bits << 8 | uint8_t(byte);
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            text += Alphabet[bits >> count & 63];
+        }
+    }
+    if (count > 0)
+        text += Alphabet[bits << (6 - count) & 63];
+    return text;
+}
+
+std::string Number(uint64_t value)
+{
+    std::string bytes;
+    for (; value >= 0x80; value >>= 7)
+        bytes += char(0x80 | (value & 0x7f));
+    return bytes + char(value);
+}
+
+// A run's bytes: format 1, rules 1, seed 9, no draws, cursor (4, 3), nothing
+// held, then `items` (a count and the items), no level ends, and the claim.
+std::string Bytes(const std::string& items, uint64_t frames = 100, uint64_t won = 0,
+                  uint64_t rules = 1, char format = 1)
+{
+    return std::string(1, format) + Number(rules) + Number(9) + Number(0) + char(4 * 6 + 3) +
+           Number(0) + items + Number(0) + Number(frames) + Number(won) + Number(0) +
+           std::string(4, '\0');
+}
+
+// One item: frames since the one before, and button * 5 + kind (0 press,
+// 1 release, 2 held, 3 pause, 4 press and release).
+std::string Item(uint64_t delta, int code)
+{
+    return Number(delta) + char(code);
+}
+
+} // namespace
+
+TEST(Run, EncodesAndDecodesEveryKindOfEvent)
+{
+    CRun run;
+    run.m_seed = 4000000000u;
+    run.m_draws = 1234;
+    run.m_cursorCol = 7;
+    run.m_cursorRow = 5;
+    run.m_held = 1u << ButtonStart | 1u << ButtonY;
+    run.m_events = {{0, ButtonStart, RunRelease}, {3, ButtonB, RunPress},  {3, ButtonB, RunRelease},
+                    {3, ButtonA, RunPress},       {200, ButtonA, RunHold}, {201, 0, RunPause},
+                    {70000, ButtonA, RunRelease}};
+    run.m_levelEnds = {150, 9000, 70001};
+    run.m_claim = {70002, 2, 54321, 0xdeadbeef};
+    const std::string text = run.Encode();
+    EXPECT_EQ(text.find_first_not_of(Alphabet), std::string::npos) << text;
+    CRun back;
+    std::string error;
+    ASSERT_TRUE(back.Decode(text, error)) << error;
+    EXPECT_EQ(back.m_seed, run.m_seed);
+    EXPECT_EQ(back.m_draws, run.m_draws);
+    EXPECT_EQ(back.m_cursorCol, 7);
+    EXPECT_EQ(back.m_cursorRow, 5);
+    EXPECT_EQ(back.m_held, run.m_held);
+    ASSERT_EQ(back.m_events.size(), run.m_events.size());
+    for (size_t i = 0; i < run.m_events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.m_events[i].frame, run.m_events[i].frame);
+        EXPECT_EQ(back.m_events[i].button, run.m_events[i].button);
+        EXPECT_EQ(back.m_events[i].kind, run.m_events[i].kind);
+    }
+    EXPECT_EQ(back.m_levelEnds, run.m_levelEnds);
+    EXPECT_TRUE(back.m_claim == run.m_claim);
+    // A whole link, or the fragment alone.
+    ASSERT_TRUE(back.Decode("https://example.org/play/?x=1#run=" + text, error)) << error;
+    EXPECT_EQ(back.Encode(), text);
+}
+
+TEST(Run, ADamagedOrForgedLinkIsToldInOneSentence)
+{
+    const std::string good = Text(Bytes(Number(1) + Item(5, ButtonB * 5 + 4)));
+    const struct {
+        const char* what;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"empty", "", "The link holds no run."},
+        {"a link without a run", "https://example.org/#run=", "The link holds no run."},
+        {"not base64", "AAAA$$$", "The run is damaged: it holds characters that no run has."},
+        {"cut short", good.substr(0, good.size() - 4), "The run is cut short."},
+        {"one byte", "AQ", "The run is cut short."},
+        {"bytes after its end", Text(Bytes(Number(0)) + "xyz"),
+         "The run is damaged: it goes on after its end."},
+        {"another format", Text(Bytes(Number(0), 100, 0, 1, 2)),
+         "The run is in format 2; this game reads format 1."},
+        {"another version of the rules", Text(Bytes(Number(0), 100, 0, 7)),
+         "The run was played by another version of the rules (7); this game plays version 1."},
+        {"button 20", Text(Bytes(Number(1) + Item(5, 20 * 5))),
+         "The run presses button 20; the handheld's buttons are numbered 0 to 19."},
+        {"button 51", Text(Bytes(Number(1) + Item(5, 255))),
+         "The run presses button 51; the handheld's buttons are numbered 0 to 19."},
+        {"millions of events", Text(Bytes(Number(5000000))),
+         "The run holds 5000000 presses and releases, more than the 100000 a run may have."},
+        {"a billion frames claimed", Text(Bytes(Number(0), 1000000000)),
+         "The run claims 1000000000 frames, more than the 1000000 a run may have."},
+        {"a press beyond the frame limit", Text(Bytes(Number(1) + Item(2000000, 4))),
+         "The run has a press at frame 2000000, beyond the 1000000 frames a run may have."},
+        {"a press after its end", Text(Bytes(Number(1) + Item(500, 4), 100)),
+         "The run is damaged: what it claims does not fit what it holds."},
+        {"levels won without level ends", Text(Bytes(Number(0), 100, 3)),
+         "The run is damaged: what it claims does not fit what it holds."},
+        {"a number that never ends", Text(std::string(1, 1) + std::string(40, '\xff')),
+         "The run was played by another version of the rules (18446744073709551615); this game "
+         "plays version 1."},
+        {"longer than any run", std::string(RunTextLimit + 1, 'A'),
+         "The run is 200001 characters long, more than the 200000 a run may have."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRun run;
+        run.m_events.push_back({1, 1, RunPress});
+        std::string error;
+        EXPECT_FALSE(run.Decode(c.text, error));
+        EXPECT_EQ(error, c.says);
+        EXPECT_TRUE(run.m_events.empty()) << "a refused run is left empty";
+    }
+    CRun run;
+    std::string error;
+    EXPECT_TRUE(run.Decode(good, error)) << error;
+}
