@@ -90,15 +90,25 @@ function digest(buffer) {
   });
 }
 
+// A download that goes quiet without a word (a line lost on the way, a
+// server that hung) is given up after this long without a byte, and said.
+var StallSeconds = 20;
+
 // Fetches one of the game's files, telling the bytes as they come, and
-// rejects with the sentence the page shows when it is missing, cut short or
-// another build's.
+// rejects with the sentence the page shows when it is missing, cut short,
+// stalled or another build's.
 function fetchChecked(name, hash, size, what, progress) {
-  var options = {credentials: 'same-origin', cache: afresh ? 'reload' : 'default'};
+  var stop = new AbortController(), stalled = false, timer = 0;
+  function watch() {
+    clearTimeout(timer);
+    timer = setTimeout(function () { stalled = true; stop.abort(); }, StallSeconds * 1000);
+  }
+  watch();
+  var options = {credentials: 'same-origin', cache: afresh ? 'reload' : 'default',
+                 signal: stop.signal};
   return fetch(name, options).then(function (response) {
     if (!response.ok)
       throw what + ' could not be downloaded: the server answered ' + response.status + '.';
-    if (!response.body || !progress) return response.arrayBuffer();
     var reader = response.body.getReader(), parts = [], got = 0;
     return (function more() {
       return reader.read().then(function (step) {
@@ -107,15 +117,15 @@ function fetchChecked(name, hash, size, what, progress) {
           parts.forEach(function (part) { whole.set(part, at); at += part.length; });
           return whole.buffer;
         }
+        watch();
         parts.push(step.value);
         got += step.value.length;
-        progress(got);
+        if (progress) progress(got);
         return more();
       });
     })();
-  }, function () {
-    throw what + ' could not be downloaded: the network or the server did not answer.';
   }).then(function (buffer) {
+    clearTimeout(timer);
     if (buffer.byteLength < size)
       throw what + ' arrived incomplete (' + Math.round(buffer.byteLength / 1000) + ' of ' +
             Math.round(size / 1000) + ' kB).';
@@ -123,6 +133,11 @@ function fetchChecked(name, hash, size, what, progress) {
       if (found !== hash) throw what + ' on the server belongs to another version of the game.';
       return buffer;
     });
+  }, function (reason) {
+    clearTimeout(timer);
+    if (stalled) throw what + ' stopped arriving: nothing came for ' + StallSeconds + ' s.';
+    if (typeof reason === 'string') throw reason;
+    throw what + ' could not be downloaded: the network or the server did not answer.';
   });
 }
 
@@ -161,7 +176,8 @@ var Module = {
   },
   onReadyToPlay: function () {
     performance.mark('ready');
-    document.getElementById('loading').hidden = true;
+    // Its room kept, so that nothing on the cover moves.
+    document.getElementById('loading').style.visibility = 'hidden';
     play.disabled = false;
     sayHowToPlay();
     keepForOffline();

@@ -130,12 +130,26 @@ class Browser:
         with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port) as answer:
             pages = [t for t in json.load(answer) if t["type"] == "page"]
         check(pages, "Chromium has no page")
-        self.socket = websocket.create_connection(pages[0]["webSocketDebuggerUrl"],
-                                                  suppress_origin=True, timeout=60)
+        self.port, self.problems, self.workers = port, [], {}
+        self.attach(pages[0]["id"])
+
+    def attach(self, target):
+        """Drives the tab `target`."""
+        self.target = target
+        self.socket = websocket.create_connection(
+            "ws://127.0.0.1:%s/devtools/page/%s" % (self.port, target),
+            suppress_origin=True, timeout=60)
         self.next_id = 0
-        self.problems = []
         for domain in ("Runtime", "Log", "Page"):
             self.call(domain + ".enable")
+
+    def only_a_new_tab(self):
+        """Opens a new, empty tab and closes the one driven so far, as a
+        player closes every tab of a page and opens another; drives the new one."""
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.call("Target.closeTarget", targetId=self.target)
+        self.socket.close()
+        self.attach(target)
 
     def close(self):
         self.socket.close()
@@ -148,8 +162,11 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def note(self, message):
-        """Keeps every exception, error and warning that reaches the console."""
+        """Keeps every exception, error and warning that reaches the console,
+        and the service workers' versions as the browser reports them."""
         method, params = message.get("method"), message.get("params", {})
+        if method == "ServiceWorker.workerVersionUpdated":
+            self.workers.update((v["versionId"], v) for v in params["versions"])
         if method == "Runtime.exceptionThrown":
             details = params["exceptionDetails"]
             self.problems.append("exception: " + details.get("exception", {}).get(

@@ -112,8 +112,8 @@ def test_offline(site):
                      "the game's sounds were not decoded")
         sounds = browser.eval("SDL.audios.filter(a => a).length")
         browser.key("Enter")
-        game = game_picture(browser, browser.screenshot())[0]
-        check(playing(game), "offline, Enter did not start a level: %s" % describe(game))
+        picture_when(browser, playing,
+                     lambda game: "offline, Enter did not start a level: %s" % describe(game))
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
         print("offline, server stopped: the page reloaded from the cache, the menu showed"
               " with its %d sounds decoded, and Enter started a level" % sounds)

@@ -10,14 +10,38 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
-from driver import Browser, Failure, check, serve
+from driver import Browser, CompressedHandler, Failure, check, serve
 from screen import menu_shown, describe, game_picture
 
 # The page's cover, each way it can end up.
 READY = "typeof play !== 'undefined' && !play.disabled && !start.hidden"
 FAILED = "(cover => cover !== null && !cover.hidden)(document.getElementById('failed'))"
+
+
+class LiveHandler(CompressedHandler):
+    """Serves the live folder; a file named in `stalled` sends its first
+    100 kB and then nothing more, as a line that went quiet, until the test
+    lets go."""
+    stalled = set()
+    let_go = threading.Event()
+
+    def send_head(self):
+        name = os.path.basename(self.path.split("?")[0])
+        if name not in self.stalled:
+            return super().send_head()
+        with open(self.translate_path(self.path), "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[:100000])
+        self.wfile.flush()
+        self.let_go.wait()
+        return None
 
 
 def make_builds(site, game, web):
@@ -120,14 +144,23 @@ def reload(browser, button=None):
         time.sleep(0.2)
 
 
-WORKER_INSTALL = """navigator.serviceWorker.getRegistration().then(r => r.update().then(() =>
-    new Promise(done => {
-      const worker = r.installing || r.waiting;
-      if (!worker) return done('nothing new');
-      if (worker.state === 'installed') return done('installed');
-      worker.addEventListener('statechange', () => {
-        if (worker.state === 'installed' || worker.state === 'redundant') done(worker.state);
-      }); })))"""
+def new_worker(browser, known):
+    """How the browser's attempts at a new worker ended, by the versions it
+    reports beyond `known`: "installed" (one waits) or "refused" (each was
+    thrown away). The page is asked to look for one as well, in case the
+    browser had not yet."""
+    browser.eval("navigator.serviceWorker.getRegistration().then(r => r.update())"
+                 ".then(() => true, () => false)")
+    deadline = time.time() + 60
+    while True:
+        fresh = [v["status"] for k, v in browser.workers.items() if k not in known]
+        if "installed" in fresh or "activated" in fresh:
+            return "installed"
+        if fresh and all(status == "redundant" for status in fresh):
+            return "refused"
+        check(time.time() < deadline, "no new worker ended its install: %s" % fresh)
+        browser.eval("new Promise(r => setTimeout(r, 100))")
+
 
 CACHES = "caches.keys().then(names => names.sort())"
 
@@ -143,12 +176,16 @@ def with_worker(a, b, live, base):
         browser.wait("navigator.serviceWorker.controller !== null", 60,
                      "build A's worker did not take charge of the page")
         old_caches = browser.eval(CACHES)
+        browser.call("ServiceWorker.enable")
+        browser.eval("new Promise(r => setTimeout(r, 100))")
+        known = set(browser.workers)
 
         deploy(b, live, replaced={game_file(b, "data"): read(a, game_file(a, "data"))})
         reload(browser)
         check(shown_build(browser) == build_of(a), "after B's stale deploy the page is not A")
-        state = browser.eval(WORKER_INSTALL)
-        check(state == "redundant", "B's worker with a stale data file ended %r, not refused" % state)
+        state = new_worker(browser, known)
+        check(state == "refused", "B's worker with a stale data file was %s" % state)
+        known = set(browser.workers)
         check(browser.eval(CACHES) == old_caches and browser.eval("update.hidden"),
               "a refused build left caches %s or a notice" % browser.eval(CACHES))
         plays(browser, "build A after B's refused install")
@@ -158,8 +195,8 @@ def with_worker(a, b, live, base):
         deploy(b, live)
         reload(browser)
         check(shown_build(browser) == build_of(a), "after B's whole deploy the first reload is not A")
-        state = browser.eval(WORKER_INSTALL)
-        check(state == "installed", "B's worker ended %r with all of B served" % state)
+        state = new_worker(browser, known)
+        check(state == "installed", "B's worker was %s with all of B served" % state)
         browser.wait("!update.hidden", 30, "no notice of the new version")
         reload(browser)
         check(shown_build(browser) == build_of(a), "the second reload switched builds by itself")
@@ -169,12 +206,46 @@ def with_worker(a, b, live, base):
 
         reload(browser, "#update-now")
         check(shown_build(browser) == build_of(b), "the notice's button did not bring B")
+        browser.wait("navigator.serviceWorker.controller !== null", 30, "B's worker is not in charge")
         browser.wait("caches.keys().then(n => n.length === 1 && n[0] !== %r)" % old_caches[0], 30,
                      "A's cache was not deleted once B took over")
         plays(browser, "build B from the notice")
         check(not [p for p in browser.problems if p.startswith("exception")],
               "exceptions: %s" % browser.problems)
         print("with a worker: one tap on the notice brought B, which plays; A's cache is gone")
+    finally:
+        browser.close()
+
+
+def every_tab_closed(a, b, live, base):
+    """A visited with its worker, B deployed whole and waiting: once every tab
+    of A is closed, the page opened again is B."""
+    deploy(a, live)
+    browser = Browser()
+    try:
+        browser.call("Page.navigate", url=base)
+        check(shown_build(browser) == build_of(a), "the first visit did not show build A")
+        browser.wait("navigator.serviceWorker.controller !== null", 60,
+                     "build A's worker did not take charge of the page")
+        deploy(b, live)
+        reload(browser)
+        check(shown_build(browser) == build_of(a), "the reload after B's deploy is not A")
+        browser.wait("!update.hidden", 30, "no notice of the new version")
+        browser.only_a_new_tab()
+        # The browser hands over to B once A has no page left, in its own time.
+        browser.call("ServiceWorker.enable")
+        deadline = time.time() + 30
+        while True:
+            states = [v["status"] for v in browser.workers.values()]
+            if "activated" in states and "installed" not in states and "activating" not in states:
+                break
+            check(time.time() < deadline, "B's worker did not take over: %s" % states)
+            browser.eval("new Promise(r => setTimeout(r, 100))")
+        browser.call("Page.navigate", url=base)
+        check(shown_build(browser) == build_of(b), "with every tab of A closed, the page opened"
+              " again is not B")
+        plays(browser, "build B after every tab of A closed")
+        print("with a worker: every tab of A closed and the page opened again: B, which plays")
     finally:
         browser.close()
 
@@ -249,6 +320,25 @@ def failed_loads(a, b, live, base):
         finally:
             browser.close()
 
+    # A download that goes quiet: the page gives up on it after its time
+    # without a byte, and says so.
+    browser = Browser()
+    try:
+        deploy(a, live)
+        LiveHandler.stalled.add(data)
+        browser.call("Page.navigate", url=base)
+        browser.wait(FAILED, 90, "a stalled data download left the page waiting")
+        said = browser.eval("document.getElementById('failed-text').textContent")
+        check("stopped arriving" in said, "a stalled data download: the page says %r" % said)
+        LiveHandler.stalled.clear()
+        reload(browser, "#reload")
+        check(shown_build(browser) == build_of(a), "after a stall, Reload did not bring A")
+        plays(browser, "after a stall and Reload")
+        print("a data download that went quiet after 100 kB: the page says %r; Reload plays" % said)
+    finally:
+        LiveHandler.stalled.clear()
+        browser.close()
+
     # The game itself failing to start: here, without its font.
     browser = Browser()
     try:
@@ -268,7 +358,7 @@ def test_updates(site, game, web):
     root, a, b = make_builds(site, game, web)
     live = os.path.join(root, "live")
     os.makedirs(live)
-    server = serve(live)
+    server = serve(live, LiveHandler)
     base = "http://127.0.0.1:%d/" % server.server_port
     try:
         check(build_of(a) != build_of(b) and
@@ -278,7 +368,9 @@ def test_updates(site, game, web):
         failed_loads(a, b, live, base)
         deploy(a, live)
         with_worker(a, b, live, base)
+        every_tab_closed(a, b, live, base)
         without_worker(a, b, live, server.server_port)
     finally:
+        LiveHandler.let_go.set()
         server.shutdown()
         shutil.rmtree(root, ignore_errors=True)
