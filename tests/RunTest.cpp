@@ -1,9 +1,17 @@
 // A run's link is outside input: whatever it holds, decoding it ends in a run
 // or in one sentence that says what is wrong, within bounded time and memory.
+// And a game played from the menu is recorded from its start: what it
+// started from, its presses, and, where asked, the run written to a file.
 #include "app/Run.h"
+#include "GameHarness.h"
+#include "Seams.h"
 #include "platform/Platform.h"
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -144,4 +152,103 @@ TEST(Run, ADamagedOrForgedLinkIsToldInOneSentence)
     CRun run;
     std::string error;
     EXPECT_TRUE(run.Decode(good, error)) << error;
+}
+
+namespace
+{
+
+class RecordingTest : public GameHarness
+{
+};
+
+} // namespace
+
+// From the menu: Start Game, a tap-like turn, a held Left, a pause by the
+// window, then the quit combination. The run starts from the field, cursor
+// and held Start of that moment, keeps every press in its frame, and is
+// written to the file asked for when the game ends.
+TEST_F(RecordingTest, AGameFromTheMenuIsRecordedAndWritten)
+{
+    char path[] = "/tmp/crawlway-run-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    m_game->m_recordPath = path;
+    m_game->m_cursor->m_col = 2;
+    m_game->m_cursor->m_row = 5;
+    const uint32_t start = harness::GridDigest(*m_game->m_level);
+    using harness::PushButton;
+    seams::StartClock(1000, 4); // a frame every fifth pass of the loop
+    long frame = 0;
+    harness::RunLoop(
+        *m_game,
+        [&](Uint32 now) {
+            if (!(now > m_game->m_nextFrame))
+                return;
+            switch (++frame) {
+            case 2:
+                PushButton(SDL_JOYBUTTONDOWN, ButtonStart); // in the menu: Start Game
+                break;
+            case 5:
+                PushButton(SDL_JOYBUTTONUP, ButtonStart);
+                PushButton(SDL_JOYBUTTONDOWN, ButtonB);
+                PushButton(SDL_JOYBUTTONUP, ButtonB);
+                break;
+            case 9:
+                PushButton(SDL_JOYBUTTONDOWN, ButtonLeft);
+                break;
+            case 12: {
+                SDL_Event pause = {};
+                pause.type = EventPause;
+                SDL_PushEvent(&pause);
+                break;
+            }
+            case 20:
+                PushButton(SDL_JOYBUTTONDOWN, ButtonL);
+                PushButton(SDL_JOYBUTTONDOWN, ButtonR);
+                PushButton(SDL_JOYBUTTONDOWN, ButtonStart);
+                break;
+            }
+        },
+        100000);
+    ASSERT_NE(m_game->m_run, nullptr);
+    const CRun& run = *m_game->m_run;
+    const uint32_t end = harness::GridDigest(*m_game->m_level);
+    EXPECT_NE(end, start) << "B turned the tile under the cursor";
+    EXPECT_EQ(run.m_seed, m_game->m_seed);
+    EXPECT_EQ(run.m_cursorCol, 2);
+    EXPECT_EQ(run.m_cursorRow, 5);
+    EXPECT_EQ(run.m_held, 1u << ButtonStart);
+    // Frames count from the first after Start Game; each press comes before
+    // the frame it was handled before, the quit combination last.
+    const std::vector<std::pair<int, int>> expected = {
+        {ButtonStart, RunRelease}, {ButtonB, RunPress},    {ButtonB, RunRelease},
+        {ButtonLeft, RunPress},    {0, RunPause},          {ButtonL, RunPress},
+        {ButtonR, RunPress},       {ButtonStart, RunPress}};
+    ASSERT_EQ(run.m_events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(run.m_events[i].button, expected[i].first);
+        EXPECT_EQ(run.m_events[i].kind, expected[i].second);
+    }
+    EXPECT_EQ(run.m_events[0].frame, run.m_events[2].frame);
+    EXPECT_LT(run.m_events[2].frame, run.m_events[3].frame);
+    EXPECT_LT(run.m_events[4].frame, run.m_events[5].frame);
+    EXPECT_EQ(run.m_claim.frames, run.m_events.back().frame) << "ends before its next frame";
+    EXPECT_EQ(run.m_claim.levelsWon, 0u);
+
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    unlink(path);
+    EXPECT_EQ(line, run.Encode());
+
+    // It replays to the same end from the field it started on.
+    CRun decoded;
+    std::string error;
+    ASSERT_TRUE(decoded.Decode(line, error)) << error;
+    bool verified = false;
+    EXPECT_EQ(m_game->VerifyRun(decoded, verified), "Verified: level 1, score 0");
+    EXPECT_TRUE(verified);
+    EXPECT_EQ(harness::GridDigest(*m_game->m_level), end);
 }

@@ -1,0 +1,50 @@
+#!/bin/sh
+# crawlway --watch from the command line, on SDL's dummy drivers: a shared
+# run is verified in one line and played to its end with status 0; a damaged
+# link, or one from another version, is refused in one line with status 1;
+# an unknown option with status 2.
+#   watch.sh GAME_BINARY SOURCE_DIR [EMULATOR...]
+# The emulator, where given, runs the binary (qemu-arm for an ARM build).
+set -eu
+binary=$1
+source=$2
+shift 2
+emulator="$*"
+game() {
+    $emulator "$binary" "$@"
+}
+cd "$source/data"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+run=$source/fuzz/corpus/run/quit-combination-1.txt
+
+status=0
+out=$(game --watch "$run" 2>&1) || status=$?
+[ "$status" = 0 ] && [ "$out" = "Verified: level 1, score 16" ] ||
+    fail "watching $run: status $status, said: $out"
+echo "a file: $out"
+
+status=0
+out=$(game --watch "$(cat "$run")" 2>&1) || status=$?
+[ "$status" = 0 ] && [ "$out" = "Verified: level 1, score 16" ] ||
+    fail "watching the link: status $status, said: $out"
+echo "a link: $out"
+
+# The run's first bytes are its format (1) and rules version (1), "AQE" in
+# the link; rules version 9 is "AQk".
+other=$(sed 's/#run=AQE/#run=AQk/' "$run")
+for link in "$(head -c 60 "$run")" "$other"; do
+    status=0
+    out=$(game --watch "$link" 2>&1) || status=$?
+    [ "$status" = 1 ] && [ "$(echo "$out" | wc -l)" = 1 ] && case $out in Crawlway:\ The\ run*) true ;; *) false ;; esac ||
+        fail "a link refused: status $status, said: $out"
+    echo "refused: $out"
+done
+
+status=0
+out=$(game --watch 2>&1) || status=$?
+[ "$status" = 2 ] || fail "--watch without a run: status $status, said: $out"
+echo "no run: $out"
