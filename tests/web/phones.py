@@ -5,7 +5,7 @@ import time
 
 from driver import Browser, check, serve
 from screen import ENTRIES, describe, ended_page, menu_shown, playing
-from touch import LEFT, TouchPage, layout
+from touchpage import LEFT, TouchPage, layout
 
 # name, CSS size upright, device pixels per CSS pixel, the scales expected
 # upright and turned.
