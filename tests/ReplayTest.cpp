@@ -206,9 +206,8 @@ std::string Play(const ReplayCase& replay, const std::string& shots,
     return replaying.summary;
 }
 
-} // namespace
-
-TEST(Replay, RecordedGamesPlayAsBefore)
+// The cases in tests/replay/, in the order of their names.
+std::vector<fs::path> Cases()
 {
     const fs::path dir = fs::path(CRAWLWAY_SOURCE_DIR) / "tests" / "replay";
     std::vector<fs::path> cases;
@@ -216,7 +215,15 @@ TEST(Replay, RecordedGamesPlayAsBefore)
         if (entry.path().extension() == ".case")
             cases.push_back(entry.path());
     std::sort(cases.begin(), cases.end());
-    ASSERT_FALSE(cases.empty()) << "no cases in " << dir;
+    return cases;
+}
+
+} // namespace
+
+TEST(Replay, RecordedGamesPlayAsBefore)
+{
+    const std::vector<fs::path> cases = Cases();
+    ASSERT_FALSE(cases.empty()) << "no cases in tests/replay";
 
     const char* update = getenv("CRAWLWAY_REPLAY_UPDATE");
     const bool updating = update && std::string(update) == "1";
@@ -325,12 +332,7 @@ std::vector<std::string> LevelEnds(const std::string& summary)
 // and is told where it parts.
 TEST(Replay, EveryCaseRoundTripsThroughItsLink)
 {
-    const fs::path dir = fs::path(CRAWLWAY_SOURCE_DIR) / "tests" / "replay";
-    std::vector<fs::path> cases;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".case")
-            cases.push_back(entry.path());
-    std::sort(cases.begin(), cases.end());
+    const std::vector<fs::path> cases = Cases();
     ASSERT_FALSE(cases.empty());
     for (const fs::path& path : cases) {
         SCOPED_TRACE(path.filename().string());

@@ -18,39 +18,14 @@ game=$(realpath "$1")
 data=$(realpath "$2")
 scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
 
-work=$(mktemp -d)
-game_pid=""
-cleanup() {
-    local status=$?
-    if [ -n "$game_pid" ]; then
-        kill -9 "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    display_stop
-    if [ "$status" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "screenshots and logs kept in $work"
-    fi
-}
-trap cleanup EXIT
-trap "exit 1" INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 alive() {
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/game.log")"
 }
 
 display_start 1280x720 "$work" || fail "$display_error"
-unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING
-(cd "$data" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0" \
-    "$game") >"$work/game.log" 2>&1 &
-game_pid=$!
+start_game "$data"
 
 shot() {
     import -window root "$work/$1.png"

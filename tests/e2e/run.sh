@@ -26,37 +26,7 @@ if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
     scale=1 left=480 top=240
 fi
 
-work=$(mktemp -d)
-game_pid="" other_pid=""
-cleanup() {
-    local status=$?
-    for pid in $other_pid $game_pid; do
-        kill "$pid" 2>/dev/null || true
-    done
-    # SDL turns SIGTERM into a quit request, which a game stuck elsewhere
-    # never reads: give it a moment, then kill it.
-    for _ in 1 2 3 4 5 6; do
-        [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.5
-    done
-    for pid in $other_pid $game_pid; do
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    display_stop
-    if [ "$status" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "screenshots and logs kept in $work"
-    fi
-}
-trap cleanup EXIT
-trap "exit 1" INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 # --- helpers -------------------------------------------------------------
 
@@ -164,15 +134,8 @@ cell_is_tile() {
 
 display_start ${screen_w}x${screen_h} "$work" || fail "$display_error"
 
-# The game as a player starts it, with the desktop's own display settings.
-unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_USE_GAME_CONTROLLERS
-# In the sanitizer build, slow stack unwinding deadlocks inside the software
-# OpenGL the SDL layer scales with, so this run unwinds fast and leaves leak
-# checks to the unit tests.
+start_game "$data"
 asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0"
-(cd "$data" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS="$asan_options" "$game") \
-    >"$work/game.log" 2>&1 &
-game_pid=$!
 
 # --- the window and the menu ----------------------------------------------
 

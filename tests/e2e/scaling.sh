@@ -18,28 +18,7 @@ data=$(realpath "$2")
 classic=${CRAWLWAY_E2E_SDL:-}
 scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
 
-work=$(mktemp -d)
-game_pid=""
-cleanup() {
-    local status=$?
-    if [ -n "$game_pid" ]; then
-        kill -9 "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    display_stop
-    if [ "$status" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "screenshots and logs kept in $work"
-    fi
-}
-trap cleanup EXIT
-trap "exit 1" INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 # True when the screen shows the picture at scale $1 at ($2, $3), each game
 # pixel an exact $1 x $1 block.
@@ -82,11 +61,7 @@ for case in 1920x1080:wm 1280x720:wm 1920x1080:nowm; do
         continue
     fi
     display_start "$size" "$work" "$wm" || fail "$display_error"
-    unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING
-    (cd "$data" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0" \
-        "$game") >"$work/game.log" 2>&1 &
-    game_pid=$!
+    start_game "$data"
 
     if [ "$classic" = classic ]; then
         expect "$case full screen" 1 $(((w - 320) / 2)) $(((h - 240) / 2))

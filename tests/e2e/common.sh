@@ -1,0 +1,49 @@
+# What the end-to-end scripts share, sourced by bash after tests/display.sh:
+# a folder for screenshots and logs, kept when the script fails; the game
+# and any other program it started, ended at exit with the X server; fail.
+# The script sets game_pid and other_pid to what it started.
+
+work=$(mktemp -d)
+game_pid="" other_pid=""
+e2e_cleanup() {
+    local status=$?
+    for pid in $other_pid $game_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    # SDL turns SIGTERM into a quit request, which a game stuck elsewhere
+    # never reads: give it a moment, then kill it.
+    for _ in 1 2 3 4 5 6; do
+        [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    for pid in $other_pid $game_pid; do
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    display_stop
+    if [ "$status" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "screenshots and logs kept in $work"
+    fi
+}
+trap e2e_cleanup EXIT
+trap "exit 1" INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# The game started from data folder $1 on the X display, as a player starts
+# it, with the desktop's own display settings; its output in $work/game.log.
+# In the sanitizer build, slow stack unwinding deadlocks inside the software
+# OpenGL the SDL layer scales with, so the game unwinds fast and leaves leak
+# checks to the unit tests.
+start_game() {
+    unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_USE_GAME_CONTROLLERS
+    (cd "$1" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0" \
+        "$game") >"$work/game.log" 2>&1 &
+    game_pid=$!
+}
