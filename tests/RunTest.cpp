@@ -252,3 +252,101 @@ TEST_F(RecordingTest, AGameFromTheMenuIsRecordedAndWritten)
     EXPECT_TRUE(verified);
     EXPECT_EQ(harness::GridDigest(*m_game->m_level), end);
 }
+
+namespace
+{
+
+// The game's state as the rules see it.
+std::string State(const CGame& game)
+{
+    char text[160];
+    snprintf(text, sizeof text, "frame %u level %u score %u bonus %u grid %08x beetle %d,%d",
+             game.m_runFrame, game.m_levelNumber, game.m_score, game.m_bonus,
+             harness::GridDigest(*game.m_level), game.m_beetle->m_x, game.m_beetle->m_y);
+    return text;
+}
+
+class WatchingTest : public GameHarness
+{
+  protected:
+    void SetUp() override
+    {
+        GameHarness::SetUp();
+        std::ifstream in(std::string(CRAWLWAY_SOURCE_DIR) +
+                         "/fuzz/corpus/run/seven-levels-then-lost-1.txt");
+        std::stringstream link;
+        link << in.rdbuf();
+        std::string error;
+        ASSERT_TRUE(m_run.Decode(link.str(), error)) << error;
+        ASSERT_EQ(m_run.m_levelEnds.size(), 8u);
+    }
+
+    // Watches the run through the real main loop at `speed`, with `perPass`
+    // on each pass; the state at each level end.
+    std::vector<std::string> Watch(uint32_t speed, const std::function<void()>& perPass = {})
+    {
+        m_game->StartFrom(m_run);
+        m_game->m_watching = &m_run;
+        m_game->m_watchSpeed = speed;
+        static std::vector<std::string>* ends;
+        static CGame* game;
+        std::vector<std::string> seen;
+        ends = &seen;
+        game = m_game;
+        seams::onDelay = [](Uint32) { ends->push_back(State(*game)); };
+        seams::StartClock(1000, 4);
+        harness::RunLoop(
+            *m_game,
+            [&](Uint32) {
+                if (perPass)
+                    perPass();
+            },
+            2000000);
+        seams::onDelay = nullptr;
+        return seen;
+    }
+
+    CRun m_run;
+};
+
+} // namespace
+
+// The viewer's speeds and jumps replay the same frames: x16 reaches the same
+// level ends as x1, with the level end's wait cut as much; Down twice from
+// the start lands on level 3's first frame as x1 reached it.
+TEST_F(WatchingTest, SpeedsAndJumpsLandWhereWatchingAtOneDoes)
+{
+    const uint32_t level3 = m_run.m_levelEnds[1] + 1;
+    std::string atLevel3;
+    const std::vector<std::string> once = Watch(1, [&] {
+        if (m_game->m_runFrame == level3 && atLevel3.empty())
+            atLevel3 = State(*m_game);
+    });
+    ASSERT_EQ(once.size(), 8u);
+    EXPECT_NE(once.back().find(" level 8 score 1279 "), std::string::npos)
+        << "lost in level 8: " << once.back();
+    ASSERT_FALSE(atLevel3.empty());
+    EXPECT_NE(atLevel3.find(" level 3 score 261 "), std::string::npos) << atLevel3;
+
+    seams::Reset();
+    EXPECT_EQ(Watch(16), once);
+    EXPECT_EQ(seams::delays, std::vector<Uint32>(8, 3000 / 16));
+
+    // Down twice, pressed before the first frame: level 3's start, from where
+    // the run goes on to the same ends.
+    seams::Reset();
+    std::string jumped;
+    harness::PushButton(SDL_JOYBUTTONDOWN, ButtonDown);
+    harness::PushButton(SDL_JOYBUTTONDOWN, ButtonDown);
+    size_t endsSeen = 0;
+    std::vector<std::string> rest = Watch(1, [&] {
+        if (jumped.empty() && m_game->m_runFrame >= level3)
+            jumped = State(*m_game);
+        // Level 3's end is enough; the rest was compared at x16.
+        if (seams::delays.size() > endsSeen && ++endsSeen == 1)
+            harness::PushQuit();
+    });
+    EXPECT_EQ(jumped, atLevel3);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest[0], once[2]) << "level 3 ends alike";
+}

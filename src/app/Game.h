@@ -67,6 +67,17 @@ class CGame
     void ApplyRunEvent(const RunEvent& event);
     // Applies the presses a watched run had before frame m_runFrame.
     void WatchFrame(const CRun& run);
+    // Plays frame m_runFrame of `run` as the main loop would, without
+    // drawing: its presses, then its rules unless paused. False once the
+    // run has ended: lost, quit, or as long as it lasted.
+    bool StepRun(const CRun& run);
+    // The watched run from its start up to frame `frame`, unseen.
+    void SeekRun(const CRun& run, uint32_t frame);
+    // What the viewer's button does while a run is watched: Start pauses and
+    // resumes it, Right and Left make it faster and slower (x1, x4, x16),
+    // Down and Up go to the start of the next and of this (or the previous)
+    // level, A to its beginning, X to its end.
+    void WatchCommand(int button);
     // Replays `run` without drawing, sound or waits, from its start to its
     // end or its claimed length; the result reached, and the level ends.
     RunResult ReplayHeadless(const CRun& run, std::vector<uint32_t>& levelEnds);
@@ -114,4 +125,6 @@ class CGame
     const CRun* m_watching;   // the run the main loop plays instead of the buttons
     bool m_headless;          // the rules run without drawing, sound or waits
     RunResult m_ended;        // how the last game ended, before it was reset
+    uint32_t m_watchSpeed;    // frames of a watched run played per frame shown
+    bool m_watchStill;        // the viewer has paused the watched run
 };

@@ -80,6 +80,8 @@ void CGame::Run()
             switch (event.type) {
             case SDL_JOYBUTTONDOWN:
                 // Numbers beyond the array have no role: ignored.
+                if (event.jbutton.button < ButtonCount && m_watching)
+                    WatchCommand(event.jbutton.button);
                 if (event.jbutton.button < ButtonCount && !dropPresses && ownInput) {
                     m_buttons[event.jbutton.button] = 1;
                     RecordEvent(event.jbutton.button, RunPress);
@@ -135,11 +137,16 @@ void CGame::Run()
         m_now = SDL_GetTicks();
         if (int32_t(m_now - m_nextFrame) > 0 || m_fast) {
             if (m_watching) {
-                WatchFrame(*m_watching);
+                // As many of the run's frames as the viewer's speed asks,
+                // then one drawn.
+                bool going = true;
+                for (uint32_t i = 0; i < (m_watchStill ? 0 : m_watchSpeed) && going; ++i)
+                    going = StepRun(*m_watching);
                 if (!m_running)
                     break;
-            }
-            if (!m_paused && !m_menu->m_active) {
+                if (!going)
+                    m_running = false;
+            } else if (!m_paused && !m_menu->m_active) {
                 const uint32_t level = m_levelNumber;
                 Update();
                 // A level ended: the game stood still for its pause without
@@ -151,11 +158,8 @@ void CGame::Run()
                 }
             }
             Draw();
-            if (m_recording || m_watching)
+            if (m_recording)
                 ++m_runFrame;
-            // A watched run stops at its end: lost, or as long as it lasted.
-            if (m_watching && (m_menu->m_active || m_runFrame >= m_watching->m_claim.frames))
-                m_running = false;
             // From the tick count read before Update, which may have blocked.
             m_nextFrame = m_now + FrameStep;
         } else {

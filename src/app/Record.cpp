@@ -153,6 +153,67 @@ void CGame::WatchFrame(const CRun& run)
         ApplyRunEvent(*first);
 }
 
+bool CGame::StepRun(const CRun& run)
+{
+    WatchFrame(run);
+    if (!m_running)
+        return false;
+    if (!m_paused && !m_menu->m_active)
+        Update();
+    ++m_runFrame;
+    return !m_menu->m_active && m_runFrame < run.m_claim.frames;
+}
+
+void CGame::SeekRun(const CRun& run, uint32_t frame)
+{
+    StartFrom(run);
+    m_headless = true;
+    while (m_runFrame < frame && StepRun(run)) {
+    }
+    m_headless = false;
+    m_running = true;
+}
+
+void CGame::WatchCommand(int button)
+{
+    const CRun& run = *m_watching;
+    // Where each level starts: the frame after the one the level before ended in.
+    std::vector<uint32_t> starts = {0};
+    for (const uint32_t end : run.m_levelEnds)
+        if (end + 1 < run.m_claim.frames)
+            starts.push_back(end + 1);
+    size_t level = 0;
+    while (level + 1 < starts.size() && starts[level + 1] <= m_runFrame)
+        ++level;
+    switch (button) {
+    case ButtonStart:
+        m_watchStill = !m_watchStill;
+        break;
+    case ButtonRight:
+        m_watchSpeed = m_watchSpeed < 16 ? m_watchSpeed * 4 : 16;
+        break;
+    case ButtonLeft:
+        m_watchSpeed = m_watchSpeed > 1 ? m_watchSpeed / 4 : 1;
+        break;
+    case ButtonDown:
+        if (level + 1 < starts.size())
+            SeekRun(run, starts[level + 1]);
+        break;
+    case ButtonUp:
+        // Within its first second, to the level before.
+        SeekRun(run,
+                m_runFrame - starts[level] < 60 && level > 0 ? starts[level - 1] : starts[level]);
+        break;
+    case ButtonA:
+        SeekRun(run, 0);
+        break;
+    case ButtonX:
+        // The last frame, shown before the run ends.
+        SeekRun(run, run.m_claim.frames > 0 ? run.m_claim.frames - 1 : 0);
+        break;
+    }
+}
+
 std::string CGame::VerifyRun(const CRun& run, bool& verified)
 {
     std::vector<uint32_t> ends;

@@ -161,7 +161,7 @@ void CGame::EndLevel(TileKind kind)
         EndRecording(m_runFrame + 1);
         Play(*this, m_sndGameOver);
         if (!m_headless)
-            PlatformWait(m_screen, 3000);
+            PlatformWait(m_screen, 3000 / m_watchSpeed);
         m_score = 0;
         m_levelNumber = 1;
         m_fieldDraws = RandomDraws();
@@ -172,7 +172,7 @@ void CGame::EndLevel(TileKind kind)
     } else {
         Play(*this, m_sndNewLevel);
         if (!m_headless)
-            PlatformWait(m_screen, 3000);
+            PlatformWait(m_screen, 3000 / m_watchSpeed);
         ++m_levelNumber;
         m_level->Generate(m_levelNumber);
         m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
