@@ -47,7 +47,8 @@ int main(int argc, char** argv)
 {
     const char* watch = nullptr;
     const char* record = nullptr;
-    for (int i = 1; i < argc; ++i) {
+    // Each option takes the argument after it.
+    for (int i = 1; i < argc; i += 2) {
         const bool known = PlatformReadsCommandLine() && i + 1 < argc &&
                            (strcmp(argv[i], "--watch") == 0 || strcmp(argv[i], "--record") == 0);
         if (!known) {
@@ -55,7 +56,6 @@ int main(int argc, char** argv)
             return 2;
         }
         (strcmp(argv[i], "--watch") == 0 ? watch : record) = argv[i + 1];
-        ++i;
     }
     CRun run;
     if (watch) {
