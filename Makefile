@@ -164,13 +164,13 @@ arm: ## cross-build both configurations for Debian armel in build-arm/
 	cmake -S . -B $(ARM_BUILD)/handheld $(ARM_CMAKE) -DCRAWLWAY_HANDHELD=ON
 	cmake --build $(ARM_BUILD)/handheld -j2
 
-# The handheld build's replays poll SDL 2's joystick on every pass of the
-# loop, which emulation makes too slow; the replays run on ARM in the desktop
-# build, and in the handheld build natively.
+# The handheld build's replays (and watched runs) poll SDL 2's joystick on
+# every pass of the loop, which emulation makes too slow; they run on ARM in
+# the desktop build, and in the handheld build natively.
 test-arm: arm ## run the armel builds' suites under qemu-arm
 	cd $(ARM_BUILD)/desktop && QEMU_CPU=arm926 QEMU_SET_ENV=LD_LIBRARY_PATH=$(ARM_CLASSIC_LIBS) \
 		ctest --output-on-failure -j2 -E '$(SDL12COMPAT_WORDING)'
-	cd $(ARM_BUILD)/handheld && QEMU_CPU=arm1136 ctest --output-on-failure -j2 -E '^Replay\.'
+	cd $(ARM_BUILD)/handheld && QEMU_CPU=arm1136 ctest --output-on-failure -j2 -E '^(Replay|WatchingTest)\.'
 
 # The suite must hold on a busy machine: `make test`, `make test-classic-sdl`
 # and `make test-arm`, each LOAD_RUNS times in a row, while stress-ng keeps
