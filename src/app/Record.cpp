@@ -116,29 +116,20 @@ RunResult CGame::ReplayHeadless(const CRun& run, std::vector<uint32_t>& levelEnd
     StartFrom(run);
     m_headless = true;
     levelEnds.clear();
-    size_t next = 0;
-    uint32_t frame = 0;
-    // Frame by frame as the main loop makes them: the presses that came
-    // before a frame, then the frame's rules, unless paused.
-    for (; frame <= run.m_claim.frames; ++frame) {
-        m_runFrame = frame;
-        for (; next < run.m_events.size() && run.m_events[next].frame <= frame && m_running; ++next)
-            ApplyRunEvent(run.m_events[next]);
-        if (!m_running || frame == run.m_claim.frames)
-            break;
-        if (m_paused)
-            continue;
-        const uint32_t level = m_levelNumber;
-        Update();
+    // Frame by frame as the main loop makes them, noting each level end.
+    for (bool going = run.m_claim.frames > 0; going;) {
+        const uint32_t level = m_levelNumber, frame = m_runFrame;
+        going = StepRun(run);
         if (m_levelNumber != level || m_menu->m_active)
             levelEnds.push_back(frame);
-        if (m_menu->m_active) {
-            m_headless = false;
-            return m_ended;
-        }
+    }
+    // Lost, the game took its result as it ended; otherwise the presses that
+    // came with the end (a quit) count, then the state it stands in.
+    if (!m_menu->m_active) {
+        WatchFrame(run);
+        EndRecording(m_runFrame);
     }
     m_headless = false;
-    EndRecording(frame);
     return m_ended;
 }
 

@@ -1,7 +1,17 @@
-# What the end-to-end scripts share, sourced by bash after tests/display.sh:
-# a folder for screenshots and logs, kept when the script fails; the game
-# and any other program it started, ended at exit with the X server; fail.
-# The script sets game_pid and other_pid to what it started.
+# What the end-to-end scripts share, sourced by bash with the script's own
+# arguments, GAME_BINARY DATA_DIR: a skip where there is no Xvfb, a folder for
+# screenshots and logs, kept when the script fails; the game and any other
+# program it started, ended at exit with the X server; fail. The script sets
+# game_pid and other_pid to what it started.
+. "$(dirname "${BASH_SOURCE[0]}")/../display.sh"
+
+if ! command -v Xvfb >/dev/null; then
+    echo "SKIP: Xvfb is not installed"
+    exit 77
+fi
+game=$(realpath "$1")
+data=$(realpath "$2")
+scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
 
 work=$(mktemp -d)
 game_pid="" other_pid=""
@@ -33,6 +43,14 @@ trap "exit 1" INT TERM
 fail() {
     echo "FAIL: $*"
     exit 1
+}
+
+# Fails unless each program named is installed.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed"
+    done
 }
 
 # The game started from data folder $1 on the X display, as a player starts

@@ -5,20 +5,8 @@
 # wait is over.
 #   covered.sh GAME_BINARY DATA_DIR
 set -euo pipefail
-. "$(dirname "$0")/../display.sh"
-
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIP: Xvfb is not installed"
-    exit 77
-fi
-for tool in xrefresh xdotool import compare convert; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-game=$(realpath "$1")
-data=$(realpath "$2")
-scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
-
 . "$(dirname "$0")/common.sh"
+need_tools matchbox-window-manager xrefresh xdotool import compare convert
 
 alive() {
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/game.log")"

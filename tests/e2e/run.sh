@@ -6,17 +6,8 @@
 # a picture on the screen, the process gone) up to a limit, which
 # CRAWLWAY_TEST_TIME_SCALE multiplies on a slow machine.
 set -euo pipefail
-. "$(dirname "$0")/../display.sh"
-
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIP: Xvfb is not installed"
-    exit 77
-fi
-game=$(realpath "$1")
-data=$(realpath "$2")
-for tool in matchbox-window-manager xdotool xprop import convert compare; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+. "$(dirname "$0")/common.sh"
+need_tools matchbox-window-manager xdotool xprop import convert compare
 
 # The screen is 16:9, so the game's 320 x 240 fills its height three times
 # over, centred between black bars. Classic SDL 1.2 (CRAWLWAY_E2E_SDL=classic)
@@ -26,15 +17,11 @@ if [ "${CRAWLWAY_E2E_SDL:-}" = classic ]; then
     scale=1 left=480 top=240
 fi
 
-. "$(dirname "$0")/common.sh"
-
 # --- helpers -------------------------------------------------------------
 
 alive() {
     kill -0 "$game_pid" 2>/dev/null
 }
-
-scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
 
 # Polls a command until it holds, for up to $1 seconds (scaled) of real
 # time, however long each try takes. Tries are half a second apart: a window

@@ -7,18 +7,9 @@
 # Classic SDL 1.2 (CRAWLWAY_E2E_SDL=classic) does not scale: its full screen
 # shows the picture centred pixel for pixel, and only that is checked there.
 set -euo pipefail
-. "$(dirname "$0")/../display.sh"
-
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIP: Xvfb is not installed"
-    exit 77
-fi
-game=$(realpath "$1")
-data=$(realpath "$2")
-classic=${CRAWLWAY_E2E_SDL:-}
-scale_time=${CRAWLWAY_TEST_TIME_SCALE:-1}
-
 . "$(dirname "$0")/common.sh"
+need_tools matchbox-window-manager xdotool import convert compare
+classic=${CRAWLWAY_E2E_SDL:-}
 
 # True when the screen shows the picture at scale $1 at ($2, $3), each game
 # pixel an exact $1 x $1 block.
