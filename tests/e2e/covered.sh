@@ -15,6 +15,15 @@ alive() {
 display_start 1280x720 "$work" || fail "$display_error"
 start_game "$data"
 
+# True once the game's window has the keyboard focus, which is asked for.
+focused() {
+    local window
+    window=$(xdotool search --onlyvisible --class crawlway 2>/dev/null | head -n1) &&
+        [ -n "$window" ] || return 1
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] || xdotool windowfocus "$window" 2>/dev/null
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
+}
+
 shot() {
     import -window root "$work/$1.png"
 }
@@ -34,9 +43,17 @@ for attempt in 1 2 3; do
         [ "$SECONDS" -lt "$end" ] || fail "no menu within 20 s"
         sleep 0.5
     done
+    # The keys go to the game's window once it has the focus, which the
+    # window manager may give it only after the menu shows.
+    until focused; do
+        alive
+        [ "$SECONDS" -lt "$end" ] || fail "the game's window did not get the keyboard focus"
+        sleep 0.5
+    done
     # Play, fast-forwarded, until the beetle runs into a dead end. In play
     # the cursor's picture changes every frame; a picture that stays the
-    # same is the level end's wait.
+    # same is the level end's wait. A menu still shown did not take the
+    # keys: they are pressed again.
     xdotool key Return
     xdotool key c
     end=$((SECONDS + 60 * scale_time))
@@ -47,6 +64,10 @@ for attempt in 1 2 3; do
         shot b
         if same a b && ! menu b; then
             break
+        fi
+        if menu a && menu b && focused; then
+            xdotool key Return
+            xdotool key c
         fi
         [ "$SECONDS" -lt "$end" ] || fail "no level end within 60 s of play"
         mv "$work/b.png" "$work/a.png"
