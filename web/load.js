@@ -159,6 +159,10 @@ var Module = {
   // media elements while the page loads: those took seconds to report
   // themselves ready, and kept "Click to play" waiting.
   noAudioDecoding: true,
+  // The game's standard output holds only a watched run's verdict (runs.js).
+  print: function (text) {
+    if (!heardVerdict(text)) console.info(text);
+  },
   locateFile: function (path) {
     return {'crawlway.wasm': build.wasm, 'crawlway.data': build.data}[path] || path;
   },
@@ -179,10 +183,12 @@ var Module = {
     // Its room kept, so that nothing on the cover moves.
     document.getElementById('loading').style.visibility = 'hidden';
     play.disabled = false;
+    readyForRuns();
     sayHowToPlay();
     keepForOffline();
   },
   onPlaying: function (playing) {
+    if (playing) runPlayed();
     document.body.classList.toggle('playing', playing);
     wantAwake = playing;
     keepAwake();
@@ -195,8 +201,9 @@ var Module = {
     keepAwake();
     canvas.hidden = true;
     ended.hidden = false;
-    document.getElementById('again').focus();
-  }
+    gameEnded();
+  },
+  onRunEnded: function (text, level, score) { runEnded(text, level, score); }
 };
 
 // An exception the page did not expect, before or during play.
@@ -258,9 +265,11 @@ Module.instantiateWasm = function (imports, receive) {
   return {};
 };
 
-play.addEventListener('click', function () {
+// The game runs once per page: what follows it loads the page anew.
+function startGame(args) {
   start.hidden = true;
   canvas.focus();
-  Module.callMain([]);
-});
+  Module.callMain(args);
+}
+play.addEventListener('click', function () { startGame(gameArguments()); });
 document.getElementById('reload').addEventListener('click', reloadAfresh);

@@ -1,7 +1,8 @@
 // The page's layout: the game's screen at the largest whole scale that fits,
-// the on-screen buttons beside or below it for touch players and the key
-// line for the others, full screen, the screen kept awake during play, and
-// the start button's words for the way the player plays.
+// the on-screen buttons beside or below it for touch players, the key line
+// for the others and the viewer's controls for a run watched, full screen,
+// the screen kept awake during play, and the start button's words for the
+// way the player plays.
 
 // Touch players get the buttons, the others the key line; the last way of
 // playing used decides.
@@ -12,9 +13,13 @@ function setTouch(touch) {
   fit();
 }
 
+// What the start button does: a run of a link, or from where one started
+// (runs.js), or a game of the player's own.
 function sayHowToPlay() {
   if (!play.disabled)
-    play.textContent = document.body.classList.contains('touch') ? 'Tap to play' : 'Click to play';
+    play.textContent = runToWatch ? 'Watch the run'
+                     : runToPlay ? 'Play this game yourself'
+                     : document.body.classList.contains('touch') ? 'Tap to play' : 'Click to play';
 }
 
 function insets() {
@@ -36,10 +41,12 @@ function fit() {
   function snap(v) { return Math.round(v * ratio) / ratio; }
   var inset = insets(), top = inset[0], left = inset[3];
   var width = innerWidth - inset[1] - left, height = innerHeight - top - inset[2];
-  var touch = document.body.classList.contains('touch');
+  var watching = document.body.classList.contains('watching');
+  var touch = document.body.classList.contains('touch') && !watching;
   var portrait = height >= width;
   var freeWidth = width, freeHeight = height;
-  if (!touch) freeHeight -= keys.offsetHeight;
+  var below = watching ? viewer : keys;
+  if (!touch) freeHeight -= below.offsetHeight;
   else if (portrait) freeHeight -= ControlsHeight;
   else freeWidth -= 2 * ControlsWidth;
   var scale = Math.max(1, Math.floor(Math.min(freeWidth * ratio / 320, freeHeight * ratio / 240)));
@@ -49,7 +56,7 @@ function fit() {
                                                      : (freeHeight - h) / 2));
   var screen = document.getElementById('screen');
   screen.style.transform = 'translate(' + x + 'px, ' + y + 'px) scale(' + scale / ratio + ')';
-  keys.style.top = y + h + 'px';
+  below.style.top = y + h + 'px';
   if (touch) placeControls(portrait, x, y, w, h, top, left, width, height);
 }
 

@@ -55,11 +55,12 @@ void CGame::EndRecording(uint32_t frames)
         return;
     }
     m_run->m_claim = m_ended;
+    const std::string text = m_run->Encode();
+    PlatformRunEnded(text.c_str(), m_ended.levelsWon + 1, m_ended.score);
     if (!m_recordPath)
         return;
     // Written when asked for only; a run that cannot be written is told.
     FILE* file = fopen(m_recordPath, "w");
-    const std::string text = m_run->Encode();
     if (!file || fprintf(file, "%s\n", text.c_str()) < 0 || fclose(file) != 0)
         fprintf(stderr, "Crawlway: cannot write the run to %s\n", m_recordPath);
 }

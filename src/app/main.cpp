@@ -1,6 +1,7 @@
 // Entry point: run the game, then hand control back to the launcher; the exit
-// status, where there is none, is 1 after a failed start-up. On the desktop,
-// --watch plays a shared run and --record keeps the games played as runs.
+// status, where there is none, is 1 after a failed start-up. Where the game
+// takes a command line, --watch plays a shared run, --play starts a new game
+// from where a run started, and --record keeps the games played as runs.
 #include "app/Game.h"
 #include "platform/Platform.h"
 #include <cerrno>
@@ -11,7 +12,7 @@
 namespace
 {
 
-const char* const Usage = "crawlway [--watch LINK-OR-FILE] [--record FILE]";
+const char* const Usage = "crawlway [--watch LINK-OR-FILE | --play LINK-OR-FILE] [--record FILE]";
 
 // A run's text: the argument itself when it is a link, else the first line
 // of the regular file it names. False, with the sentence, when it cannot be read.
@@ -43,24 +44,43 @@ bool ReadRunText(const char* argument, std::string& text, std::string& error)
 
 } // namespace
 
+// For the browser's page, before the game starts: null when `linkOrFile`
+// holds a run that --watch can play, else the sentence that says why not.
+extern "C" const char* RunProblem(const char* linkOrFile)
+{
+    static std::string error;
+    std::string text;
+    CRun run;
+    return ReadRunText(linkOrFile, text, error) && run.Decode(text, error) ? nullptr
+                                                                            : error.c_str();
+}
+
 int main(int argc, char** argv)
 {
     const char* watch = nullptr;
+    const char* play = nullptr;
     const char* record = nullptr;
     // Each option takes the argument after it.
     for (int i = 1; i < argc; i += 2) {
-        const bool known = PlatformReadsCommandLine() && i + 1 < argc &&
-                           (strcmp(argv[i], "--watch") == 0 || strcmp(argv[i], "--record") == 0);
-        if (!known) {
+        const char** option = !PlatformReadsCommandLine() || i + 1 >= argc ? nullptr
+                              : strcmp(argv[i], "--watch") == 0          ? &watch
+                              : strcmp(argv[i], "--play") == 0           ? &play
+                              : strcmp(argv[i], "--record") == 0         ? &record
+                                                                         : nullptr;
+        if (!option) {
             fprintf(stderr, "Crawlway: unknown option %s; the game takes %s\n", argv[i], Usage);
             return 2;
         }
-        (strcmp(argv[i], "--watch") == 0 ? watch : record) = argv[i + 1];
+        *option = argv[i + 1];
+    }
+    if (watch && play) {
+        fprintf(stderr, "Crawlway: a run is either watched or played; the game takes %s\n", Usage);
+        return 2;
     }
     CRun run;
-    if (watch) {
+    if (watch || play) {
         std::string text, error;
-        if (!ReadRunText(watch, text, error) || !run.Decode(text, error)) {
+        if (!ReadRunText(watch ? watch : play, text, error) || !run.Decode(text, error)) {
             fprintf(stderr, "Crawlway: %s\n", error.c_str());
             return 1;
         }
@@ -77,6 +97,13 @@ int main(int argc, char** argv)
         fflush(stdout);
         game->StartFrom(run);
         game->m_watching = &run;
+    }
+    if (started && play) {
+        // The same field and the same random numbers from then on; the
+        // buttons are the player's own, and the game is recorded anew.
+        run.m_held = 0;
+        game->StartFrom(run);
+        game->StartRecording();
     }
     if (started)
         game->Run();

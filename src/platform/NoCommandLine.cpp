@@ -1,5 +1,4 @@
-// The handheld's launcher and the browser's page start the game without a
-// command line.
+// The handheld's launcher starts the game without a command line.
 #include "platform/Platform.h"
 
 bool PlatformReadsCommandLine()

@@ -137,10 +137,16 @@ SDL_RWops* PlatformOpenDataFile(const char* fileName);
 // its colour key already, where it has magenta. Null when the conversion fails.
 SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded);
 
-// True where the game takes options on its command line: the desktop's
-// --watch and --record. The handheld's launcher gives none, and the browser
-// has the page's address instead.
+// True where the game takes options on its command line (--watch, --play,
+// --record): the desktop, and the browser, whose page passes the run of a
+// link it was opened with. The handheld's launcher gives none.
 bool PlatformReadsCommandLine();
+
+// A game just ended, lost or quit: `text` is its run as a link carries it
+// after "#run=", `level` the level it ended in and `score` its score. The
+// browser hands it to the page, which offers to share it and keeps the best
+// and the last run; elsewhere a run is kept only in the file asked for.
+void PlatformRunEnded(const char* text, unsigned level, unsigned score);
 
 // Executes the launcher; returns only when that is impossible.
 void PlatformReturnToLauncher();

@@ -22,6 +22,12 @@ EM_JS(void, WebEndGame, (), {
         Module.onGameEnded();
 });
 
+// A finished game's run, for the page to offer and keep (web/runs.js).
+EM_JS(void, WebRunEnded, (const char* text, unsigned level, unsigned score), {
+    if (Module.onRunEnded)
+        Module.onRunEnded(UTF8ToString(text), level, score);
+});
+
 void PlatformPrepare()
 {
     ListenToThePage();
@@ -83,6 +89,17 @@ void PlatformTranslateEvent(SDL_Event* event)
 }
 
 void PlatformPrepareWindow() {}
+
+bool PlatformReadsCommandLine()
+{
+    // The page passes the run of the link it was opened with.
+    return true;
+}
+
+void PlatformRunEnded(const char* text, unsigned level, unsigned score)
+{
+    WebRunEnded(text, level, score);
+}
 
 void PlatformDisplayOpened()
 {

@@ -1,0 +1,5 @@
+// Only the browser has a page to hand a finished run to; the desktop writes
+// one only to the file --record names, and the handheld keeps none.
+#include "platform/Platform.h"
+
+void PlatformRunEnded(const char*, unsigned, unsigned) {}
