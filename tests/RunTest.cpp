@@ -138,7 +138,7 @@ TEST(Run, ADamagedOrForgedLinkIsToldInOneSentence)
          "The run was played by another version of the rules (18446744073709551615); this game "
          "plays version 1."},
         {"longer than any run", std::string(RunTextLimit + 1, 'A'),
-         "The run is 200001 characters long, more than the 200000 a run may have."},
+         "The run is longer than the 200000 characters a run may have."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -73,6 +73,10 @@ class CGame
     bool StepRun(const CRun& run);
     // The watched run from its start up to frame `frame`, unseen.
     void SeekRun(const CRun& run, uint32_t frame);
+    // While a run is watched, the cursor's and the beetle's animations show
+    // the frame the run has reached, not the frames drawn so far: at any
+    // speed, and after any jump, the picture is the one watching at x1 shows.
+    void PhaseWatchedAnimations();
     // What the viewer's button does while a run is watched: Start pauses and
     // resumes it, Right and Left make it faster and slower (x1, x4, x16),
     // Down and Up go to the start of the next and of this (or the previous)

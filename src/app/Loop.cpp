@@ -146,6 +146,7 @@ void CGame::Run()
                     break;
                 if (!going)
                     m_running = false;
+                PhaseWatchedAnimations();
             } else if (!m_paused && !m_menu->m_active) {
                 const uint32_t level = m_levelNumber;
                 Update();

@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
+#include "gfx/Grid.h"
 #include "gfx/Menu.h"
 #include "platform/Platform.h"
 #include "playfield/Level.h"
@@ -83,6 +84,11 @@ void CGame::StartFrom(const CRun& run)
     PrepareLevel();
     m_cursor->m_col = run.m_cursorCol;
     m_cursor->m_row = run.m_cursorRow;
+    m_cursor->m_x = TileSize * m_cursor->m_col;
+    m_cursor->m_y = TileSize * m_cursor->m_row;
+    // The animations start over with the run, as its frames do.
+    m_cursor->m_frame = 0;
+    m_beetle->m_frame = 0;
     for (int button = 0; button < ButtonCount; ++button)
         m_buttons[button] = (run.m_held >> button) & 1;
     m_menu->m_active = false;
@@ -164,6 +170,14 @@ void CGame::SeekRun(const CRun& run, uint32_t frame)
     }
     m_headless = false;
     m_running = true;
+}
+
+void CGame::PhaseWatchedAnimations()
+{
+    // The run's frame k is drawn once k + 1 frames have been played.
+    const uint32_t drawn = m_runFrame > 0 ? m_runFrame - 1 : 0;
+    m_cursor->m_frame = int32_t(drawn % uint32_t(m_cursor->m_frameCount));
+    m_beetle->m_frame = int32_t(drawn % uint32_t(m_beetle->m_frameCount));
 }
 
 void CGame::WatchCommand(int button)

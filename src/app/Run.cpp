@@ -167,9 +167,9 @@ bool CRun::Decode(const std::string& link, std::string& error)
     if (text.empty())
         return fail("The link holds no run.");
     if (text.size() > RunTextLimit)
-        return fail("The run is " + std::to_string(text.size()) +
-                    " characters long, more than the " + std::to_string(RunTextLimit) +
-                    " a run may have.");
+        // Said without a count: a run read from a file is read only so far.
+        return fail("The run is longer than the " + std::to_string(RunTextLimit) +
+                    " characters a run may have.");
     std::string bytes;
     if (!FromBase64(text, bytes))
         return fail("The run is damaged: it holds characters that no run has.");
