@@ -97,10 +97,11 @@ web: ## build the browser version into build-web/site/
 # and with a phone's and a tablet's touch screen, the phones' controls
 # measured, the page again installed and reloaded offline, a second build
 # deployed over the first as hosts deploy, failed loads, the server examples
-# of docs/web.md run in nginx and Apache, and a recorded replay played
+# of docs/web.md run in nginx and Apache, runs shared as links and watched
+# (the desktop build says the same of them), and a recorded replay played
 # through the browser version.
 test-web: export NODE_PATH = /usr/share/nodejs
-test-web: web ## play the browser version in headless Chromium
+test-web: web build ## play the browser version in headless Chromium
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
 	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
 	tests/web/run.py touch $(WEB_BUILD)/site data
@@ -108,6 +109,7 @@ test-web: web ## play the browser version in headless Chromium
 	tests/web/run.py offline $(WEB_BUILD)/site
 	tests/web/run.py updates $(WEB_BUILD)/site $(WEB_BUILD)/game web
 	tests/web/run.py hosts $(WEB_BUILD)/site
+	tests/web/run.py runs $(WEB_BUILD)/site data $(BUILD)/crawlway
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
 
 # The browser version's benchmark: time to ready on a slow line, the

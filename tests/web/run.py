@@ -13,6 +13,12 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   least 44 x 44 CSS pixels and named in words;
                                   Exit by taps of 80 and 300 ms shows the
                                   closing message; a held direction repeats
+  run.py runs SITE DATA GAME     runs as links: a touch game shared, its link
+                                  verified and watched to the end in a fresh
+                                  profile with the verdict the desktop's GAME
+                                  --watch gives; a seven-level run's jump to
+                                  level 3 and x16 show only what x1 shows;
+                                  damaged links each give their sentence
   run.py replay SITE CASES        the replay test in the page; its summaries
                                   must equal the desktop's CASES/*.expected
   run.py offline SITE             the manifest as Chromium reads it, the
@@ -47,6 +53,7 @@ from lighthouse import lighthouse
 from offline import test_offline
 from phones import test_phones
 from play import test_game, test_replay
+from runs import test_runs
 from speed import speed
 from touch import test_touch
 from updates import test_updates
@@ -62,6 +69,8 @@ def main():
         test_phones(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 5 and sys.argv[1] == "updates":
         test_updates(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 5 and sys.argv[1] == "runs":
+        test_runs(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 4 and sys.argv[1] == "replay":
         test_replay(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "offline":

@@ -1,0 +1,247 @@
+"""Runs as links: a game played by touch on a phone is shared; its link,
+opened in a fresh profile, is verified and watched to the same end, and the
+desktop's --watch says the same of it; a seven-level run jumped to level 3
+and watched at x16 shows only what watching at x1 shows; damaged links each
+give their sentence; the runs kept can be forgotten."""
+import os
+import subprocess
+import tempfile
+import time
+
+from driver import Browser, check, serve
+from screen import menu_shown, playing, describe
+from touchpage import FAST, TouchPage
+
+# Stand-in for a phone's share sheet, installed before the page's scripts:
+# what the page hands it is kept.
+SHARE_SHEET = """
+window.sheets = [];
+Object.defineProperty(navigator, 'share', {value: function (data) {
+  sheets.push(data); return Promise.resolve(); }});
+"""
+
+# Each frame the page shows, as a hash of its pixels, in window.shownFrames; read
+# back from a canvas of the test's own.
+FRAME_HASHES = """(() => {
+  window.shownFrames = [];
+  const copy = document.createElement('canvas');
+  copy.width = 320; copy.height = 240;
+  const reader = copy.getContext('2d', {willReadFrequently: true});
+  const display = Module.display.getContext('2d', {alpha: false}), draw = display.drawImage;
+  display.drawImage = function (source) {
+    reader.drawImage(source, 0, 0);
+    const pixels = new Uint32Array(reader.getImageData(0, 0, 320, 240).data.buffer);
+    let hash = 2166136261;
+    for (let i = 0; i < pixels.length; i++) hash = Math.imul(hash ^ pixels[i], 16777619);
+    shownFrames.push(hash >>> 0);
+    return draw.apply(this, arguments);
+  }; })()"""
+
+SEVEN_LEVELS = "fuzz/corpus/run/seven-levels-then-lost-1.txt"
+
+
+def link_text(path):
+    with open(path) as f:
+        return f.read().strip().split("#run=", 1)[1]
+
+
+def loaded(browser, url, expected_label):
+    # From elsewhere: a link that differs only in its fragment would not load anew.
+    browser.call("Page.navigate", url="about:blank")
+    browser.wait("location.href === 'about:blank'", 10, "no blank page")
+    browser.call("Page.navigate", url=url)
+    browser.wait("typeof play !== 'undefined' && !play.disabled", 60,
+                 "no start button (game loaded, font registered)")
+    label = browser.eval("play.textContent")
+    check(label == expected_label, "the start button says %r, not %r" % (label, expected_label))
+
+
+def watch(browser, url):
+    """Opens the link and starts watching; the verdict."""
+    loaded(browser, url, "Watch the run")
+    browser.eval(FRAME_HASHES)
+    browser.click("#play")
+    browser.wait("verdict !== null", 20, "no verdict")
+    check(browser.eval("document.body.classList.contains('watching')"), "no viewer shown")
+    return browser.eval("document.getElementById('verdict').textContent")
+
+
+def watched_to_the_end(browser, seconds, what):
+    browser.wait("!ended.hidden", seconds, "%s: the run did not end" % what)
+    return browser.eval("document.getElementById('ended-text').textContent")
+
+
+def desktop_says(game, data, text):
+    """The first line `crawlway --watch` prints for the link: its verdict,
+    said before the run is shown, which is then not waited for."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        f.write("https://example.org/crawlway/#run=" + text + "\n")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    process = subprocess.Popen([os.path.abspath(game), "--watch", f.name], cwd=data, env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        return process.stdout.readline().strip()
+    finally:
+        process.kill()
+        process.wait()
+        os.unlink(f.name)
+
+
+def touch_game_shared(url, data):
+    """A game played by touch on a phone, lost; the page offers it and the
+    share sheet gets the link. Returns the run's text and the notice's words."""
+    browser = Browser()
+    try:
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=SHARE_SHEET)
+        page = TouchPage(browser, url, data, 390, 844, 3)
+        page.start("phone")
+        browser.wait("window.drawn > 2", 15, "no frame drawn after the start")
+        page.tap_game(160, 105)
+        check(playing(page.game()), "a tap on \"Start Game\" did not start a level")
+        # A few tiles turned, then fast-forward held until the level is lost.
+        for cell in ((7, 3), (6, 3), (7, 2)):
+            page.tap_game(cell[0] * 36 + 18, cell[1] * 36 + 18)
+        x, y = page.press(FAST)
+        browser.wait("!document.getElementById('shared').hidden", 90, "no offer to share after the game was lost")
+        page.touch("touchEnd", (x, y, 1))
+        words = browser.eval("document.getElementById('shared-text').textContent")
+        # Offered as the game ends, before the level end's pause and the menu.
+        deadline = time.time() + 10
+        while not menu_shown(page.game()):
+            check(time.time() < deadline, "no menu after the game was lost: %s" %
+                  describe(page.game()))
+            time.sleep(0.2)
+        x, y = page.centre("#shared .share")
+        page.tap(x, y)
+        browser.wait("sheets.length === 1", 5, "the share sheet was not opened")
+        sheet = browser.eval("sheets[0]")
+        kept = browser.eval("JSON.parse(localStorage.getItem('crawlway-runs'))")
+        check(sheet["url"].startswith(url.split("#")[0] + "#run="),
+              "the shared link is not the page's own address: %s" % sheet["url"][:80])
+        text = sheet["url"].split("#run=", 1)[1]
+        check(kept["last"]["text"] == text and kept["best"]["text"] == text,
+              "the run kept is not the one shared")
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("phone: a touch game, %s; shared as a link of %d characters" %
+              (words, len(sheet["url"])))
+        return text, words
+    finally:
+        browser.close()
+
+
+def shared_link_watched(url, data, game, text, words):
+    """The link in a fresh profile: verified, watched at x1 to the end; the
+    desktop says the same."""
+    browser = Browser()
+    try:
+        said = watch(browser, url + "#run=" + text)
+        level, score = words.rstrip(".").split(", ")
+        expected = "Verified: %s, %s" % (level.lower(), score)
+        check(said == expected, "the page says %r of the shared run, not %r" % (said, expected))
+        ended = watched_to_the_end(browser, 120, "x1")
+        check(ended == said + ".", "the closing message after watching reads %r" % ended)
+        check(browser.eval("!document.getElementById('play-this').hidden"),
+              "no \"Play this game yourself\" after watching")
+        check(browser.eval("localStorage.getItem('crawlway-runs') === null"),
+              "watching a run kept it among the player's own")
+        desktop = desktop_says(game, data, text)
+        check(desktop == said, "the desktop says %r of the same link, the page %r" % (desktop, said))
+        print("fresh profile: %r, watched to the end; the desktop's --watch says the same" % said)
+
+        # From where it started: the same field again, the game the player's.
+        first = browser.eval("shownFrames[0]")
+        browser.eval("window.beforeReload = true")
+        browser.click("#play-this")
+        browser.wait("!window.beforeReload && typeof play !== 'undefined' && !play.disabled", 60,
+                     "no page loaded anew after \"Play this game yourself\"")
+        label = browser.eval("play.textContent")
+        check(label == "Play this game yourself", "after the reload the start button says %r" % label)
+        check(browser.eval("location.hash") == "", "the run stayed in the address")
+        browser.eval(FRAME_HASHES)
+        browser.click("#play")
+        browser.wait("document.body.classList.contains('playing') && shownFrames.length > 0", 15,
+                     "\"Play this game yourself\" did not start a level")
+        check(browser.eval("shownFrames[0]") == first,
+              "the game played from the run's start does not show the run's first frame")
+        print("\"Play this game yourself\": a level at once, its first frame the run's")
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+    finally:
+        browser.close()
+
+
+def jumps_and_speeds(url):
+    """The seven-level run: level 3 reached by the viewer's jump (paused)
+    is a frame that watching at x1 shows; at x16 every frame shown is one x1
+    shows, and it ends on the same verdict."""
+    browser = Browser()
+    try:
+        said = watch(browser, url + "#run=" + link_text(SEVEN_LEVELS))
+        check(said == "Verified: level 8, score 1279", "the seven-level run: %r" % said)
+        browser.click('[data-watch="8"]')  # pause
+        browser.eval("document.getElementById('level-jump').selectedIndex = 3,"
+                     " document.getElementById('level-jump').dispatchEvent(new Event('change'))")
+        browser.wait("shownFrames.length > 5", 10, "no frames")
+        shown = browser.eval("shownFrames.length")
+        browser.wait("shownFrames.length > %d + 3" % shown, 10, "no frames after the jump")
+        level3 = browser.eval("shownFrames[shownFrames.length - 1]")
+
+        browser.click('[data-watch="12"]')  # from the start, still paused
+        browser.eval("shownFrames.length = 0")
+        browser.click('[data-watch="8"]')  # play at x1
+        browser.wait("shownFrames.indexOf(%d) >= 0" % level3, 150,
+                     "watching at x1 never showed the frame the jump to level 3 showed")
+        at1 = browser.eval("shownFrames.slice(0, shownFrames.indexOf(%d) + 1)" % level3)
+        print("jump to level 3: the frame shown is frame %d of watching at x1" % (len(at1) - 1))
+
+        browser.click('[data-watch="12"]')
+        browser.eval("shownFrames.length = 0")
+        browser.click('[data-watch="6 6"]')  # x16
+        browser.wait("shownFrames.length > %d" % (len(at1) // 16 + 2), 30, "no frames at x16")
+        at16 = browser.eval("shownFrames.slice(0, %d)" % (len(at1) // 16))
+        seen = set(at1)
+        strangers = [i for i, h in enumerate(at16) if h not in seen]
+        check(not strangers, "at x16, frames %s were never shown at x1" % strangers[:10])
+        ended = watched_to_the_end(browser, 120, "x16")
+        check(ended == said + ".", "after x16 the closing message reads %r" % ended)
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("x16: the %d frames shown up to level 3 are all among x1's %d; it ends %r" %
+              (len(at16), len(at1), ended))
+    finally:
+        browser.close()
+
+
+def damaged_links(url):
+    """Each damaged link: one sentence on the cover, and a game of one's own
+    still to play."""
+    good = link_text(SEVEN_LEVELS)
+    cases = (("cut short", good[:40], "cut short"),
+             ("another version of the rules", good[:2] + "k" + good[3:], "rules"),
+             ("not a run", "hello", ""),
+             ("oversized", "A" * 250000, "longer than"))
+    browser = Browser()
+    try:
+        for name, text, word in cases:
+            loaded(browser, url + "#run=" + text, "Click to play")
+            aim = browser.eval("start.querySelector('.aim').textContent")
+            check(aim.startswith("This link's run cannot be watched. ") and word in aim
+                  and aim.count(". ") == 1,
+                  "a link %s: the cover says %r" % (name, aim))
+            print("a link %s: %r" % (name, aim))
+        browser.click("#play")
+        browser.wait("start.hidden && !document.body.classList.contains('watching')", 10,
+                     "after a damaged link, no game of one's own")
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+    finally:
+        browser.close()
+
+
+def test_runs(site, data, game):
+    server = serve(site)
+    url = "http://127.0.0.1:%d/" % server.server_port
+    try:
+        damaged_links(url)
+        text, words = touch_game_shared(url, data)
+        shared_link_watched(url, data, game, text, words)
+        jumps_and_speeds(url)
+    finally:
+        server.shutdown()
