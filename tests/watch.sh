@@ -1,6 +1,7 @@
 #!/bin/sh
 # crawlway --watch from the command line, on SDL's dummy drivers: a shared
-# run is verified in one line and played to its end with status 0; a damaged
+# run is verified in one line and played to its end with status 0, longer
+# ones verified as the page verified them; a damaged
 # link, or one from another version, is refused in one line with status 1;
 # an unknown option with status 2.
 #   watch.sh GAME_BINARY SOURCE_DIR [EMULATOR...]
@@ -42,6 +43,29 @@ for link in "$(head -c 60 "$run")" "$other"; do
     [ "$status" = 1 ] && [ "$(echo "$out" | wc -l)" = 1 ] && case $out in Crawlway:\ The\ run*) true ;; *) false ;; esac ||
         fail "a link refused: status $status, said: $out"
     echo "refused: $out"
+done
+
+# The verdict alone: said before the run is shown, which is then not waited
+# for. A ten-level run, and a game played by touch in Chromium and shared
+# from the page, whose verdict there was the same.
+verdict() {
+    said=$(mktemp)
+    game --watch "$1" >"$said" 2>&1 &
+    pid=$!
+    while [ ! -s "$said" ] && kill -0 $pid 2>/dev/null; do
+        sleep 0.1
+    done
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+    head -n 1 "$said"
+    rm -f "$said"
+}
+for expected in "ten-levels-1.txt Verified: level 11, score 2362" \
+    "touch-game-1.txt Verified: level 1, score 0"; do
+    file=$source/fuzz/corpus/run/${expected%% *}
+    out=$(verdict "$file")
+    [ "$out" = "${expected#* }" ] || fail "watching $file said: $out"
+    echo "${expected%% *}: $out"
 done
 
 status=0
