@@ -245,3 +245,46 @@ def test_runs(site, data, game):
         jumps_and_speeds(url)
     finally:
         server.shutdown()
+
+
+# --- the benchmark of verification (measured and printed, never judged) -----
+
+# From the game's start to its verdict, in the page: start-up, then the run
+# replayed without drawing.
+VERDICT_CLOCK = """(() => {
+  const callMain = Module.callMain, heard = heardVerdict;
+  Module.callMain = function (args) { window.startedAt = performance.now(); return callMain(args); };
+  heardVerdict = function (line) {
+    if (!window.verdictAt) window.verdictAt = performance.now();
+    return heard(line);
+  }; })()"""
+
+
+def verification_speed(site, rounds=5):
+    """Start-up and verification of runs of 1, 8 and 11 levels; what the
+    longer ones take beyond the shortest is their verification."""
+    runs = (("a touch game, level 1", "fuzz/corpus/run/touch-game-1.txt"),
+            ("seven levels won", SEVEN_LEVELS),
+            ("ten levels won", "fuzz/corpus/run/ten-levels-1.txt"))
+    server = serve(site)
+    url = "http://127.0.0.1:%d/" % server.server_port
+    browser = Browser()
+    try:
+        medians = []
+        for name, path in runs:
+            times = []
+            for _ in range(rounds):
+                loaded(browser, url + "#run=" + link_text(path), "Watch the run")
+                browser.eval(VERDICT_CLOCK)
+                browser.click("#play")
+                browser.wait("window.verdictAt", 30, "no verdict")
+                times.append(browser.eval("verdictAt - startedAt"))
+            times.sort()
+            medians.append(times[len(times) // 2])
+            print("verdict on %s (%d characters): start-up and verification %s ms, median %.1f" %
+                  (name, len(link_text(path)), " ".join("%.1f" % t for t in times), medians[-1]))
+        for (name, _), median in zip(runs[1:], medians[1:]):
+            print("verification of %s beyond the touch game's: %.1f ms" % (name, median - medians[0]))
+    finally:
+        browser.close()
+        server.shutdown()

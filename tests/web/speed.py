@@ -3,6 +3,7 @@ import os
 import time
 
 from driver import Browser, CompressedHandler, QuietHandler, check, serve
+from runs import verification_speed
 from screen import *
 
 # --- the speed benchmark (measured and printed, never judged) ---------------
@@ -122,6 +123,7 @@ def speed(site, seconds):
                   "gzip-precompressed files" if compressed else "files as built",
                   " ".join("%.2f" % r[0] for r in runs), runs[1][0], runs[1][2], runs[1][1]))
 
+    verification_speed(site)
     floor(seconds)
     server = serve(site)
     browser = Browser()
