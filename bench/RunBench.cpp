@@ -1,7 +1,8 @@
 // Cost of verifying a shared run: the seven-level replay case's link (its
-// copy among the run fuzz target's seeds), decoded, then replayed without
-// drawing, sound or waits. Prints the link's length beside the time. Run
-// from data/ on SDL's dummy drivers (see docs/performance.md).
+// copy among the run fuzz target's seeds) and a ten-level run's, decoded,
+// then replayed without drawing, sound or waits. Prints the link's length
+// beside the time. Run from data/ on SDL's dummy drivers (see
+// docs/performance.md).
 #include "app/Game.h"
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -10,17 +11,15 @@
 namespace
 {
 
-const char* const SevenLevels = "../fuzz/corpus/run/seven-levels-then-lost-1.txt";
-
-void BM_VerifySevenLevelRun(benchmark::State& state)
+void VerifyRun(benchmark::State& state, const char* file)
 {
-    std::ifstream in(SevenLevels);
+    std::ifstream in(file);
     std::stringstream link;
     link << in.rdbuf();
     CRun run;
     std::string error;
     if (!run.Decode(link.str(), error)) {
-        state.SkipWithError((std::string(SevenLevels) + ": " + error).c_str());
+        state.SkipWithError((std::string(file) + ": " + error).c_str());
         return;
     }
     CGame game;
@@ -42,4 +41,7 @@ void BM_VerifySevenLevelRun(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_VerifySevenLevelRun)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VerifyRun, SevenLevels, "../fuzz/corpus/run/seven-levels-then-lost-1.txt")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VerifyRun, TenLevels, "../fuzz/corpus/run/ten-levels-1.txt")
+    ->Unit(benchmark::kMillisecond);
