@@ -266,7 +266,9 @@ Module.instantiateWasm = function (imports, receive) {
 };
 
 // The game runs once per page: what follows it loads the page anew.
+var gameStarted = false;
 function startGame(args) {
+  gameStarted = true;
   start.hidden = true;
   canvas.focus();
   Module.callMain(args);

@@ -55,6 +55,8 @@ function readyForRuns() {
       runToWatch = linkText;
       setAim('A run shared with you, to watch as it was played: checked first, then frame for frame.');
       document.getElementById('own').hidden = false;
+      // Two choices are room enough on the cover.
+      start.querySelector('.show-runs').remove();
     }
   }
 }
@@ -257,7 +259,7 @@ function listRuns() {
 // Before the game has run, at once; after, with the page loaded anew.
 function watchKept(text) {
   runsCover.hidden = true;
-  if (start.hidden) {
+  if (gameStarted) {
     history.replaceState(null, '', linkTo(text));
     return takeNewest();
   }

@@ -13,10 +13,10 @@ PHONES = (("phone", 390, 844, 3, (3, 4)), ("small phone", 360, 640, 3, (3, 3)))
 FINGERTIP = 44
 
 # Every visible button, link and focusable element, with its size in CSS
-# pixels; the closing message, the failure's sentence and the notice are each
+# pixels; the closing message, the failure's sentence, the notices and the runs kept are each
 # shown a moment to be measured with the rest.
 SIZES = """(() => {
-    const covers = ['ended', 'failed', 'update'].map(id => document.getElementById(id));
+    const covers = ['ended', 'failed', 'update', 'shared', 'runs'].map(id => document.getElementById(id));
     const hidden = covers.map(c => c.hidden);
     covers.forEach(c => { c.hidden = false; });
     const sizes = [...document.querySelectorAll('button, a, [tabindex]')]
