@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -349,4 +350,90 @@ TEST_F(WatchingTest, SpeedsAndJumpsLandWhereWatchingAtOneDoes)
     EXPECT_EQ(jumped, atLevel3);
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest[0], once[2]) << "level 3 ends alike";
+}
+
+namespace
+{
+
+// FNV-1a over the screen's pixels, row by row.
+uint32_t ScreenHash(SDL_Surface* screen)
+{
+    uint32_t hash = 2166136261u;
+    SDL_LockSurface(screen);
+    for (int y = 0; y < screen->h; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
+        for (int x = 0; x < screen->w * screen->format->BytesPerPixel; ++x)
+            hash = (hash ^ row[x]) * 16777619u;
+    }
+    SDL_UnlockSurface(screen);
+    return hash;
+}
+
+CGame* flipGame = nullptr;
+std::map<uint32_t, uint32_t>* shownAt = nullptr; // the picture shown at each frame at x1
+std::vector<uint32_t>* strangers = nullptr;      // frames shown otherwise than at x1
+
+} // namespace
+
+// Not the state alone but the very picture: the cursor where the run starts
+// it, and the cursor's and the beetle's animations at the run's frame, not at
+// the count of frames drawn, which x16 and a jump make fewer.
+TEST_F(WatchingTest, EveryPictureAtX16AndAfterAJumpIsTheOneX1Shows)
+{
+    const uint32_t level3 = m_run.m_levelEnds[1] + 1;
+    std::map<uint32_t, uint32_t> once;
+    std::vector<uint32_t> odd;
+    flipGame = m_game;
+    shownAt = &once;
+    strangers = &odd;
+    // Up to level 3's end at x1.
+    seams::onFlip = [](SDL_Surface* screen) {
+        (*shownAt)[flipGame->m_runFrame] = ScreenHash(screen);
+    };
+    size_t endsSeen = 0;
+    Watch(1, [&] {
+        if (seams::delays.size() > endsSeen && ++endsSeen == 3)
+            harness::PushQuit();
+    });
+    ASSERT_GT(once.size(), size_t(level3));
+
+    seams::Reset();
+    seams::onFlip = [](SDL_Surface* screen) {
+        const auto found = shownAt->find(flipGame->m_runFrame);
+        if (found != shownAt->end() && found->second != ScreenHash(screen))
+            strangers->push_back(flipGame->m_runFrame);
+    };
+    endsSeen = 0;
+    const long before = seams::flips;
+    Watch(16, [&] {
+        if (seams::delays.size() > endsSeen && ++endsSeen == 3)
+            harness::PushQuit();
+    });
+    EXPECT_GT(seams::flips - before, long(level3 / 16));
+    EXPECT_TRUE(odd.empty()) << odd.size()
+                             << " pictures at x16 differ from x1's, the first at frame " << odd[0];
+
+    // Down twice before the first frame: level 3's first picture as x1 showed it.
+    seams::Reset();
+    odd.clear();
+    uint32_t firstShown = 0;
+    static uint32_t* first;
+    first = &firstShown;
+    seams::onFlip = [](SDL_Surface* screen) {
+        if (*first == 0) {
+            *first = flipGame->m_runFrame;
+            if (shownAt->at(*first) != ScreenHash(screen))
+                strangers->push_back(*first);
+        }
+    };
+    harness::PushButton(SDL_JOYBUTTONDOWN, ButtonDown);
+    harness::PushButton(SDL_JOYBUTTONDOWN, ButtonDown);
+    Watch(1, [&] {
+        if (firstShown)
+            harness::PushQuit();
+    });
+    EXPECT_GE(firstShown, level3);
+    EXPECT_TRUE(odd.empty()) << "the jump's picture at frame " << firstShown
+                             << " differs from x1's";
+    seams::onFlip = nullptr;
 }

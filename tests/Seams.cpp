@@ -33,6 +33,7 @@ std::vector<std::string> texts;
 long flips = 0;
 void (*onTicks)(Uint32) = nullptr;
 void (*onDelay)(Uint32) = nullptr;
+void (*onFlip)(SDL_Surface*) = nullptr;
 void (*onTtfInit)() = nullptr;
 long idlePasses = 0;
 bool idleNaps = false;
@@ -74,6 +75,7 @@ void Reset()
     played.clear();
     texts.clear();
     flips = 0;
+    onFlip = nullptr;
     onTicks = nullptr;
     onDelay = nullptr;
     onTtfInit = nullptr;
@@ -140,6 +142,8 @@ int __wrap_TTF_Init()
 int __wrap_SDL_Flip(SDL_Surface* screen)
 {
     ++seams::flips;
+    if (seams::onFlip)
+        seams::onFlip(screen);
     return __real_SDL_Flip(screen);
 }
 

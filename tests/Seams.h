@@ -28,6 +28,8 @@ extern std::vector<Mix_Chunk*> played;
 extern std::vector<std::string> texts;
 // Frames shown: calls of SDL_Flip.
 extern long flips;
+// Called from SDL_Flip with the screen about to be shown (may be null).
+extern void (*onFlip)(SDL_Surface* screen);
 
 // A virtual clock: once started, SDL_GetTicks returns `start` and then
 // advances by `step` milliseconds on every call.

@@ -52,7 +52,7 @@ extern "C" const char* RunProblem(const char* linkOrFile)
     std::string text;
     CRun run;
     return ReadRunText(linkOrFile, text, error) && run.Decode(text, error) ? nullptr
-                                                                            : error.c_str();
+                                                                           : error.c_str();
 }
 
 int main(int argc, char** argv)
@@ -63,10 +63,10 @@ int main(int argc, char** argv)
     // Each option takes the argument after it.
     for (int i = 1; i < argc; i += 2) {
         const char** option = !PlatformReadsCommandLine() || i + 1 >= argc ? nullptr
-                              : strcmp(argv[i], "--watch") == 0          ? &watch
-                              : strcmp(argv[i], "--play") == 0           ? &play
-                              : strcmp(argv[i], "--record") == 0         ? &record
-                                                                         : nullptr;
+                              : strcmp(argv[i], "--watch") == 0            ? &watch
+                              : strcmp(argv[i], "--play") == 0             ? &play
+                              : strcmp(argv[i], "--record") == 0           ? &record
+                                                                           : nullptr;
         if (!option) {
             fprintf(stderr, "Crawlway: unknown option %s; the game takes %s\n", argv[i], Usage);
             return 2;
