@@ -2,7 +2,7 @@
 opened in a fresh profile, is verified and watched to the same end, and the
 desktop's --watch says the same of it; a seven-level run jumped to level 3
 and watched at x16 shows only what watching at x1 shows; damaged links each
-give their sentence; the runs kept can be forgotten."""
+give their sentence; the runs kept are listed, forgotten and watched."""
 import os
 import subprocess
 import tempfile
@@ -144,9 +144,18 @@ def shared_link_watched(url, data, game, text, words):
               "no \"Play this game yourself\" after watching")
         check(browser.eval("localStorage.getItem('crawlway-runs') === null"),
               "watching a run kept it among the player's own")
+        # Shared from the closing message without a touch screen: the clipboard.
+        browser.call("Browser.grantPermissions", origin=url.rstrip("/"),
+                     permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+        browser.click("#ended .share")
+        browser.wait("ended.querySelector('.said').textContent === 'The link is copied.'", 5,
+                     "the closing message's \"Share this run\" did not copy the link")
+        copied = browser.eval("navigator.clipboard.readText()")
+        check(copied == url + "#run=" + text, "the clipboard holds %r" % copied[:80])
         desktop = desktop_says(game, data, text)
         check(desktop == said, "the desktop says %r of the same link, the page %r" % (desktop, said))
-        print("fresh profile: %r, watched to the end; the desktop's --watch says the same" % said)
+        print("fresh profile: %r, watched to the end, its link copied from the closing message;"
+              " the desktop's --watch says the same" % said)
 
         # From where it started: the same field again, the game the player's.
         first = browser.eval("shownFrames[0]")
@@ -235,11 +244,49 @@ def damaged_links(url):
         browser.close()
 
 
+def runs_kept(url):
+    """The best and the last run, as the page keeps them: listed with Watch
+    and Share, forgotten on the player's word, and watched at once."""
+    seven = link_text(SEVEN_LEVELS)
+    keep = ("localStorage.setItem('crawlway-runs', JSON.stringify({best: {text: '%s', level: 8,"
+            " score: 1279}, last: {text: '%s', level: 1, score: 16}}))" %
+            (seven, link_text("fuzz/corpus/run/quit-combination-1.txt")))
+    browser = Browser()
+    try:
+        loaded(browser, url, "Click to play")
+        browser.eval(keep)
+        loaded(browser, url, "Click to play")
+        browser.click("#start .show-runs")
+        listed = browser.eval("[...document.querySelectorAll('#runs-list span')]"
+                              ".map(e => e.textContent)")
+        check(listed == ["Best: level 8, score 1279", "Last: level 1, score 16"],
+              "the runs kept are listed as %s" % listed)
+        browser.click("#forget")
+        check(browser.eval("localStorage.getItem('crawlway-runs') === null && "
+                           "document.getElementById('runs-list').textContent === 'No runs kept.'"),
+              "\"Forget them\" left the runs kept")
+        browser.click("#runs-back")
+        check(browser.eval("!start.hidden && start.querySelector('.show-runs').hidden"),
+              "after the runs were forgotten, the cover still offers them")
+        browser.eval(keep)
+        loaded(browser, url, "Click to play")
+        browser.click("#start .show-runs")
+        browser.click("#runs-list button")
+        browser.wait("verdict !== null", 20, "the best run kept was not watched")
+        said = browser.eval("verdict")
+        check(said == "Verified: level 8, score 1279", "the best run kept: %r" % said)
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("runs kept: listed, forgotten, and the best watched at once: %r" % said)
+    finally:
+        browser.close()
+
+
 def test_runs(site, data, game):
     server = serve(site)
     url = "http://127.0.0.1:%d/" % server.server_port
     try:
         damaged_links(url)
+        runs_kept(url)
         text, words = touch_game_shared(url, data)
         shared_link_watched(url, data, game, text, words)
         jumps_and_speeds(url)
