@@ -68,6 +68,33 @@ for expected in "ten-levels-1.txt Verified: level 11, score 2362" \
     echo "${expected%% *}: $out"
 done
 
+# --play starts a game of one's own from where a run started, recorded like
+# any other: ended by a terminate signal once the game catches it (its
+# handler shows in /proc; under an emulator the emulator's own would), its
+# run has the same start and verifies.
+if [ -z "$emulator" ]; then
+    ten=$source/fuzz/corpus/run/ten-levels-1.txt
+    mine=$(mktemp)
+    "$binary" --play "$ten" --record "$mine" &
+    pid=$!
+    tries=0
+    until grep -q '^SigCgt:.*[4567cdef]...$' /proc/$pid/status 2>/dev/null; do
+        kill -0 $pid 2>/dev/null || fail "--play ended by itself"
+        tries=$((tries + 1))
+        [ $tries -lt 1200 ] || { kill -KILL $pid; fail "--play caught no terminate signal in 60 s"; }
+        sleep 0.05
+    done
+    kill -TERM $pid
+    wait $pid || fail "--play ended by a terminate signal with status $?"
+    out=$(game --watch "$mine" 2>&1) || fail "the game played by --play: $out"
+    [ "$out" = "Verified: level 1, score 0" ] || fail "the game played by --play: $out"
+    # The format, the rules' version, the seed and the draws before its field.
+    [ "$(head -c 10 "$mine")" = "$(sed 's/.*#run=//' "$ten" | head -c 10)" ] ||
+        fail "--play did not start where the run did: $(head -c 10 "$mine")"
+    rm -f "$mine"
+    echo "--play: a game from the run's start, recorded: $out"
+fi
+
 status=0
 out=$(game --watch 2>&1) || status=$?
 [ "$status" = 2 ] || fail "--watch without a run: status $status, said: $out"
