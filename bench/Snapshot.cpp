@@ -61,10 +61,7 @@ void Snapshot::Put(CGame& g) const
     g.m_paused = paused;
     g.m_menu->m_active = menu;
     g.m_running = running;
-    g.m_cursor->m_col = cursorCol;
-    g.m_cursor->m_row = cursorRow;
-    g.m_cursor->m_x = TileSize * cursorCol;
-    g.m_cursor->m_y = TileSize * cursorRow;
+    g.m_cursor->Place(cursorCol, cursorRow);
     memcpy(g.m_buttons, buttons, sizeof buttons);
     g.m_runFrame = frame;
 }

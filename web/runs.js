@@ -64,16 +64,12 @@ function setAim(sentence) { start.querySelector('.aim').textContent = sentence; 
 
 // What the start button gives the game.
 function gameArguments() {
-  if (runToWatch) {
-    Module.FS.writeFile(RunFile, runToWatch);
-    watch(runToWatch);
-    return ['--watch', RunFile];
-  }
-  if (runToPlay) {
-    Module.FS.writeFile(RunFile, runToPlay);
-    return ['--play', RunFile];
-  }
-  return [];
+  var text = runToWatch || runToPlay;
+  if (!text) return [];
+  Module.FS.writeFile(RunFile, text);
+  if (!runToWatch) return ['--play', RunFile];
+  watch(text);
+  return ['--watch', RunFile];
 }
 
 document.getElementById('own').addEventListener('click', function () {

@@ -3,7 +3,6 @@
 #include "app/Game.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
-#include "gfx/Grid.h"
 #include "gfx/Menu.h"
 #include "platform/Platform.h"
 #include "playfield/Level.h"
@@ -82,10 +81,7 @@ void CGame::StartFrom(const CRun& run)
     m_level->Generate(1);
     m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
     PrepareLevel();
-    m_cursor->m_col = run.m_cursorCol;
-    m_cursor->m_row = run.m_cursorRow;
-    m_cursor->m_x = TileSize * m_cursor->m_col;
-    m_cursor->m_y = TileSize * m_cursor->m_row;
+    m_cursor->Place(run.m_cursorCol, run.m_cursorRow);
     // The animations start over with the run, as its frames do.
     m_cursor->m_frame = 0;
     m_beetle->m_frame = 0;

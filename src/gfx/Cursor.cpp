@@ -5,8 +5,7 @@
 CCursor::CCursor() : CSpriteAnim("Cursor.bmp", 4), m_col(4), m_row(3)
 {
     m_animate = true;
-    m_x = TileSize * m_col;
-    m_y = TileSize * m_row;
+    Place(m_col, m_row);
 }
 
 bool CCursor::Move(int code)
@@ -39,7 +38,14 @@ bool CCursor::Move(int code)
         break;
     }
     // Also for an unknown code, so the drawn position always follows the cell.
-    m_x = TileSize * m_col;
-    m_y = TileSize * m_row;
+    Place(m_col, m_row);
     return wrapped;
+}
+
+void CCursor::Place(int32_t col, int32_t row)
+{
+    m_col = col;
+    m_row = row;
+    m_x = TileSize * col;
+    m_y = TileSize * row;
 }

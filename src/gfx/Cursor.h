@@ -13,6 +13,8 @@ class CCursor : public CSpriteAnim
 
     // Moves one cell, wrapping round the grid; true when it wrapped.
     bool Move(int code);
+    // Puts the cursor on cell (col, row), drawn there too.
+    void Place(int32_t col, int32_t row);
 
     int32_t m_col;
     int32_t m_row;

@@ -165,16 +165,21 @@ def new_worker(browser, known):
 CACHES = "caches.keys().then(names => names.sort())"
 
 
+def visit_with_worker(browser, a, base):
+    """The first visit, to build A, whose worker then takes charge."""
+    browser.call("Page.navigate", url=base)
+    check(shown_build(browser) == build_of(a), "the first visit did not show build A")
+    browser.wait("navigator.serviceWorker.controller !== null", 60,
+                 "build A's worker did not take charge of the page")
+
+
 def with_worker(a, b, live, base):
     """A visited with its worker; B deployed with A's data under B's data's
     name (a stale copy at the edge), then whole: the page stays A until the
     player takes B from the notice."""
     browser = Browser()
     try:
-        browser.call("Page.navigate", url=base)
-        check(shown_build(browser) == build_of(a), "the first visit did not show build A")
-        browser.wait("navigator.serviceWorker.controller !== null", 60,
-                     "build A's worker did not take charge of the page")
+        visit_with_worker(browser, a, base)
         old_caches = browser.eval(CACHES)
         browser.call("ServiceWorker.enable")
         browser.eval("new Promise(r => setTimeout(r, 100))")
@@ -223,10 +228,7 @@ def every_tab_closed(a, b, live, base):
     deploy(a, live)
     browser = Browser()
     try:
-        browser.call("Page.navigate", url=base)
-        check(shown_build(browser) == build_of(a), "the first visit did not show build A")
-        browser.wait("navigator.serviceWorker.controller !== null", 60,
-                     "build A's worker did not take charge of the page")
+        visit_with_worker(browser, a, base)
         deploy(b, live)
         reload(browser)
         check(shown_build(browser) == build_of(a), "the reload after B's deploy is not A")
