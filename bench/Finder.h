@@ -7,7 +7,7 @@
 
 #include "Snapshot.h"
 #include "app/Game.h"
-#include "app/Run.h"
+#include "run/Run.h"
 #include "playfield/Level.h"
 #include <cstdint>
 

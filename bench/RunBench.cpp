@@ -4,6 +4,7 @@
 // beside the time. Run from data/ on SDL's dummy drivers (see
 // docs/performance.md).
 #include "app/Game.h"
+#include "run/Link.h"
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <sstream>
@@ -18,7 +19,7 @@ void VerifyRun(benchmark::State& state, const char* file)
     link << in.rdbuf();
     CRun run;
     std::string error;
-    if (!run.Decode(link.str(), error)) {
+    if (!ReadRunLink(link.str(), run, error)) {
         state.SkipWithError((std::string(file) + ": " + error).c_str());
         return;
     }
@@ -30,7 +31,7 @@ void VerifyRun(benchmark::State& state, const char* file)
     bool verified = false;
     for (auto _ : state) {
         CRun decoded;
-        decoded.Decode(link.str(), error);
+        ReadRunLink(link.str(), decoded, error);
         benchmark::DoNotOptimize(game.VerifyRun(decoded, verified));
     }
     if (!verified)

@@ -1,7 +1,7 @@
 // Fuzz target: one run's link text, decoded the way --watch and the page
 // decode a shared link. A run that decodes must encode to a text that
 // decodes to the very same run.
-#include "app/Run.h"
+#include "run/Link.h"
 #include <cstdlib>
 #include <string>
 
@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CRun run;
     std::string error;
-    if (!run.Decode(std::string(reinterpret_cast<const char*>(data), size), error)) {
+    if (!ReadRunLink(std::string(reinterpret_cast<const char*>(data), size), run, error)) {
         if (error.empty())
             abort();
         return 0;

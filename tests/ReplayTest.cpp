@@ -17,6 +17,7 @@
 // every level end and every 500th frame, to look at a replay as a player would.
 #include "GameHarness.h"
 #include "Seams.h"
+#include "run/Link.h"
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -348,7 +349,7 @@ TEST(Replay, EveryCaseRoundTripsThroughItsLink)
             const std::string link = "https://example.org/crawlway/#run=" + recorded.Encode();
             CRun decoded;
             std::string error;
-            ASSERT_TRUE(decoded.Decode(link, error)) << error;
+            ASSERT_TRUE(ReadRunLink(link, decoded, error)) << error;
             EXPECT_EQ(decoded.Encode(), recorded.Encode());
             EXPECT_EQ(decoded.m_events.size(), recorded.m_events.size());
             EXPECT_EQ(decoded.m_levelEnds, recorded.m_levelEnds);

@@ -2,10 +2,10 @@
 // or in one sentence that says what is wrong, within bounded time and memory.
 // And a game played from the menu is recorded from its start: what it
 // started from, its presses, and, where asked, the run written to a file.
-#include "app/Run.h"
 #include "GameHarness.h"
 #include "Seams.h"
 #include "platform/Platform.h"
+#include "run/Link.h"
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -98,7 +98,7 @@ TEST(Run, EncodesAndDecodesEveryKindOfEvent)
     EXPECT_EQ(back.m_levelEnds, run.m_levelEnds);
     EXPECT_TRUE(back.m_claim == run.m_claim);
     // A whole link, or the fragment alone.
-    ASSERT_TRUE(back.Decode("https://example.org/play/?x=1#run=" + text, error)) << error;
+    ASSERT_TRUE(ReadRunLink("https://example.org/play/?x=1#run=" + text, back, error)) << error;
     EXPECT_EQ(back.Encode(), text);
 }
 
@@ -146,7 +146,7 @@ TEST(Run, ADamagedOrForgedLinkIsToldInOneSentence)
         CRun run;
         run.m_events.push_back({1, 1, RunPress});
         std::string error;
-        EXPECT_FALSE(run.Decode(c.text, error));
+        EXPECT_FALSE(ReadRunLink(c.text, run, error));
         EXPECT_EQ(error, c.says);
         EXPECT_TRUE(run.m_events.empty()) << "a refused run is left empty";
     }
@@ -278,7 +278,7 @@ class WatchingTest : public GameHarness
         std::stringstream link;
         link << in.rdbuf();
         std::string error;
-        ASSERT_TRUE(m_run.Decode(link.str(), error)) << error;
+        ASSERT_TRUE(ReadRunLink(link.str(), m_run, error)) << error;
         ASSERT_EQ(m_run.m_levelEnds.size(), 8u);
     }
 

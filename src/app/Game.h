@@ -1,7 +1,7 @@
 // The one game object: start-up, the main loop, input, drawing and the rules.
 #pragma once
 
-#include "app/Run.h"
+#include "run/Run.h"
 #include "playfield/Cell.h"
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -4,43 +4,14 @@
 // from where a run started, and --record keeps the games played as runs.
 #include "app/Game.h"
 #include "platform/Platform.h"
-#include <cerrno>
+#include "run/Link.h"
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace
 {
 
 const char* const Usage = "crawlway [--watch LINK-OR-FILE | --play LINK-OR-FILE] [--record FILE]";
-
-// A run's text: the argument itself when it is a link, else the first line
-// of the regular file it names. False, with the sentence, when it cannot be read.
-bool ReadRunText(const char* argument, std::string& text, std::string& error)
-{
-    struct stat status;
-    if (strstr(argument, "#run=") || stat(argument, &status) != 0) {
-        text = argument;
-        return true;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = std::string(argument) + " is not a file a run can be read from.";
-        return false;
-    }
-    FILE* file = fopen(argument, "r");
-    if (!file) {
-        error = std::string("cannot open ") + argument + ": " + strerror(errno) + ".";
-        return false;
-    }
-    // One character more than any run, to tell a file that is too long.
-    std::string line(RunTextLimit + 8, '\0');
-    const size_t length = fread(&line[0], 1, line.size(), file);
-    fclose(file);
-    line.resize(length);
-    line = line.substr(0, line.find_first_of("\r\n"));
-    text = line;
-    return true;
-}
 
 } // namespace
 
@@ -49,10 +20,8 @@ bool ReadRunText(const char* argument, std::string& text, std::string& error)
 extern "C" const char* RunProblem(const char* linkOrFile)
 {
     static std::string error;
-    std::string text;
     CRun run;
-    return ReadRunText(linkOrFile, text, error) && run.Decode(text, error) ? nullptr
-                                                                           : error.c_str();
+    return ReadRunArgument(linkOrFile, run, error) ? nullptr : error.c_str();
 }
 
 int main(int argc, char** argv)
@@ -79,8 +48,8 @@ int main(int argc, char** argv)
     }
     CRun run;
     if (watch || play) {
-        std::string text, error;
-        if (!ReadRunText(watch ? watch : play, text, error) || !run.Decode(text, error)) {
+        std::string error;
+        if (!ReadRunArgument(watch ? watch : play, run, error)) {
             fprintf(stderr, "Crawlway: %s\n", error.c_str());
             return 1;
         }

@@ -2,7 +2,7 @@
 // frames since the one before and one byte, the level ends and the claimed
 // result, all written as URL-safe base64 so that the run fits in a link's
 // fragment, which no server sees.
-#include "app/Run.h"
+#include "run/Run.h"
 #include "gfx/Grid.h"
 #include "platform/Platform.h"
 #include "playfield/Level.h"
@@ -154,11 +154,9 @@ std::string CRun::Encode() const
     return ToBase64(bytes);
 }
 
-bool CRun::Decode(const std::string& link, std::string& error)
+bool CRun::Decode(const std::string& text, std::string& error)
 {
     *this = CRun();
-    const size_t marker = link.find("#run=");
-    const std::string text = marker == std::string::npos ? link : link.substr(marker + 5);
     const auto fail = [&](const std::string& sentence) {
         *this = CRun();
         error = sentence;

@@ -20,7 +20,7 @@ const uint32_t RunEventLimit = 100000;
 // random numbers; 10,000,000 draws are thousands of games, and replaying
 // them takes a fraction of a second.
 const uint64_t RunDrawLimit = 10000000;
-// The longest link text taken, in characters after "#run=".
+// The longest run text taken, in characters.
 const size_t RunTextLimit = 200000;
 
 // What happened to a button: pressed (and handled as a press is), let go, or
@@ -53,11 +53,11 @@ struct RunResult {
 class CRun
 {
   public:
-    // The link's text after "#run=", in the URL-safe base64 alphabet.
+    // The run's text, in the URL-safe base64 alphabet: what a link carries
+    // after its marker (run/Link.h).
     std::string Encode() const;
-    // Reads such a text (a whole link, or what follows "#run=" in it); false
-    // with `error` set to one sentence that says what is wrong, the run then
-    // left empty.
+    // Reads such a text, and nothing around it; false with `error` set to one
+    // sentence that says what is wrong, the run then left empty.
     bool Decode(const std::string& text, std::string& error);
 
     uint32_t m_seed = 0;     // what srand was given at start-up
