@@ -36,11 +36,10 @@ int main(int argc, char** argv)
         std::vector<uint32_t> ends;
         run.m_claim = game.ReplayHeadless(run, ends);
         run.m_levelEnds = ends;
-        bool verified = false;
-        const std::string verdict = game.VerifyRun(run, verified);
-        printf("seed %u: %s, %u frames, %zu events\n", seed, verdict.c_str(), run.m_claim.frames,
-               run.m_events.size());
-        if (!verified)
+        const RunVerdict verdict = game.VerifyRun(run);
+        printf("seed %u: %s, %u frames, %zu events\n", seed, verdict.sentence.c_str(),
+               run.m_claim.frames, run.m_events.size());
+        if (!verdict.verified)
             return 1;
         FILE* file = fopen(argv[4], "w");
         if (!file ||

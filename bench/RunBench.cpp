@@ -32,7 +32,9 @@ void VerifyRun(benchmark::State& state, const char* file)
     for (auto _ : state) {
         CRun decoded;
         ReadRunLink(link.str(), decoded, error);
-        benchmark::DoNotOptimize(game.VerifyRun(decoded, verified));
+        const RunVerdict verdict = game.VerifyRun(decoded);
+        verified = verdict.verified;
+        benchmark::DoNotOptimize(verdict.level);
     }
     if (!verified)
         state.SkipWithError("the run did not verify");

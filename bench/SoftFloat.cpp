@@ -36,11 +36,12 @@ using F = uint32_t;
 using D = uint64_t;
 
 COUNTED(0, fadd, F, F a, F b)
-FORWARD(0, fadd, a, b) COUNTED(1, fsub, F, F a, F b) FORWARD(1, fsub, a, b)
-    COUNTED(2, fmul, F, F a, F b) FORWARD(2, fmul, a, b) COUNTED(3, fdiv, F, F a, F b)
-        FORWARD(3, fdiv, a, b) COUNTED(4, f2iz, int, F a) FORWARD(4, f2iz, a)
-            COUNTED(5, i2f, F, int a) FORWARD(5, i2f, a) COUNTED(6, fcmplt, int, F a, F b)
-                FORWARD(6, fcmplt, a, b) COUNTED(7, fcmpgt, int, F a, F b) FORWARD(7, fcmpgt, a, b)
+FORWARD(0, fadd, a, b)
+COUNTED(1, fsub, F, F a, F b) FORWARD(1, fsub, a, b) COUNTED(2, fmul, F, F a, F b)
+    FORWARD(2, fmul, a, b) COUNTED(3, fdiv, F, F a, F b) FORWARD(3, fdiv, a, b)
+        COUNTED(4, f2iz, int, F a) FORWARD(4, f2iz, a) COUNTED(5, i2f, F, int a) FORWARD(5, i2f, a)
+            COUNTED(6, fcmplt, int, F a, F b) FORWARD(6, fcmplt, a, b)
+                COUNTED(7, fcmpgt, int, F a, F b) FORWARD(7, fcmpgt, a, b)
                     COUNTED(8, fcmpeq, int, F a, F b) FORWARD(8, fcmpeq, a, b)
                         COUNTED(9, dadd, D, D a, D b) FORWARD(9, dadd, a, b)
                             COUNTED(10, dsub, D, D a, D b) FORWARD(10, dsub, a, b)

@@ -373,29 +373,34 @@ TEST(Replay, EveryCaseRoundTripsThroughItsLink)
                 CGame verifier;
                 ASSERT_TRUE(verifier.Init());
                 seams::played.clear();
-                bool verified = false;
-                const std::string verdict = verifier.VerifyRun(decoded, verified);
-                EXPECT_TRUE(verified) << verdict;
+                const RunVerdict verdict = verifier.VerifyRun(decoded);
+                EXPECT_TRUE(verdict.verified) << verdict.sentence;
                 char expected[80];
                 snprintf(expected, sizeof expected, "Verified: level %u, score %u",
                          decoded.m_claim.levelsWon + 1, decoded.m_claim.score);
-                EXPECT_EQ(verdict, expected);
+                EXPECT_EQ(verdict.sentence, expected);
+                EXPECT_EQ(verdict.level, decoded.m_claim.levelsWon + 1);
+                EXPECT_EQ(verdict.score, decoded.m_claim.score);
+                EXPECT_EQ(verdict.partsIn, 0u);
                 EXPECT_TRUE(seams::delays.empty()) << "verifying waited";
                 EXPECT_TRUE(seams::played.empty()) << "verifying made a sound";
 
-                // Forged: a higher score, and a level end moved.
+                // Forged: a higher score, which parts in the game's last level
+                // (never one beyond it, lost or quit), and a level end moved.
                 const std::string parts = "This run does not replay to the result it claims: it "
                                           "parts from it in level ";
                 CRun forged = decoded;
                 ++forged.m_claim.score;
-                EXPECT_EQ(verifier.VerifyRun(forged, verified),
-                          parts + std::to_string(decoded.m_levelEnds.size() + 1));
-                EXPECT_FALSE(verified);
+                RunVerdict refused = verifier.VerifyRun(forged);
+                EXPECT_EQ(refused.sentence, parts + std::to_string(decoded.m_claim.levelsWon + 1));
+                EXPECT_EQ(refused.partsIn, decoded.m_claim.levelsWon + 1);
+                EXPECT_FALSE(refused.verified);
                 if (decoded.m_levelEnds.size() >= 3) {
                     forged = decoded;
                     forged.m_levelEnds[2] += 1;
-                    EXPECT_EQ(verifier.VerifyRun(forged, verified), parts + "3");
-                    EXPECT_FALSE(verified);
+                    refused = verifier.VerifyRun(forged);
+                    EXPECT_EQ(refused.sentence, parts + "3");
+                    EXPECT_FALSE(refused.verified);
                 }
             }
 

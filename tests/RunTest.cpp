@@ -248,9 +248,9 @@ TEST_F(RecordingTest, AGameFromTheMenuIsRecordedAndWritten)
     CRun decoded;
     std::string error;
     ASSERT_TRUE(decoded.Decode(line, error)) << error;
-    bool verified = false;
-    EXPECT_EQ(m_game->VerifyRun(decoded, verified), "Verified: level 1, score 0");
-    EXPECT_TRUE(verified);
+    const RunVerdict verdict = m_game->VerifyRun(decoded);
+    EXPECT_EQ(verdict.sentence, "Verified: level 1, score 0");
+    EXPECT_TRUE(verdict.verified);
     EXPECT_EQ(harness::GridDigest(*m_game->m_level), end);
 }
 

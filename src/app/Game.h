@@ -1,8 +1,8 @@
 // The one game object: start-up, the main loop, input, drawing and the rules.
 #pragma once
 
-#include "run/Run.h"
 #include "playfield/Cell.h"
+#include "run/Run.h"
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
@@ -85,9 +85,9 @@ class CGame
     // Replays `run` without drawing, sound or waits, from its start to its
     // end or its claimed length; the result reached, and the level ends.
     RunResult ReplayHeadless(const CRun& run, std::vector<uint32_t>& levelEnds);
-    // One sentence: "Verified: level 8, score 1279", or where the run parts
-    // from what it claims. `verified` tells which.
-    std::string VerifyRun(const CRun& run, bool& verified);
+    // Replays `run` and judges its claim: "Verified: level 8, score 1279",
+    // or the level in which the replay first parts from what it claims.
+    RunVerdict VerifyRun(const CRun& run);
 
     uint8_t* m_buttons; // 20 entries, 1 while that joystick button is held
     bool m_running;

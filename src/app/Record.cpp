@@ -216,24 +216,31 @@ void CGame::WatchCommand(int button)
     }
 }
 
-std::string CGame::VerifyRun(const CRun& run, bool& verified)
+RunVerdict CGame::VerifyRun(const CRun& run)
 {
     std::vector<uint32_t> ends;
     const RunResult reached = ReplayHeadless(run, ends);
-    verified = reached == run.m_claim && ends == run.m_levelEnds;
+    RunVerdict verdict;
+    verdict.verified = reached == run.m_claim && ends == run.m_levelEnds;
+    verdict.level = reached.levelsWon + 1;
+    verdict.score = reached.score;
     char text[160];
-    if (verified) {
-        snprintf(text, sizeof text, "Verified: level %u, score %u", reached.levelsWon + 1,
-                 reached.score);
-        return text;
+    if (verdict.verified) {
+        snprintf(text, sizeof text, "Verified: level %u, score %u", verdict.level, verdict.score);
+        verdict.sentence = text;
+        return verdict;
     }
-    // The first level whose end comes at another frame, or none at all.
+    // The first level whose end comes at another frame, or none at all. A
+    // lost game's last end is its loss: when every end agrees, the result
+    // parts in that last level, not in one after it.
     size_t level = 0;
     while (level < ends.size() && level < run.m_levelEnds.size() &&
            ends[level] == run.m_levelEnds[level])
         ++level;
+    verdict.partsIn = std::min(uint32_t(level + 1), verdict.level);
     snprintf(text, sizeof text,
-             "This run does not replay to the result it claims: it parts from it in level %zu",
-             level + 1);
-    return text;
+             "This run does not replay to the result it claims: it parts from it in level %u",
+             verdict.partsIn);
+    verdict.sentence = text;
+    return verdict;
 }

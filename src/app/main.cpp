@@ -62,7 +62,9 @@ int main(int argc, char** argv)
     if (started && watch) {
         // Replayed without drawing first, so that what it proves is said
         // before it is shown.
-        printf("%s\n", game->VerifyRun(run, verified).c_str());
+        const RunVerdict verdict = game->VerifyRun(run);
+        verified = verdict.verified;
+        printf("%s\n", verdict.sentence.c_str());
         fflush(stdout);
         game->StartFrom(run);
         game->m_watching = &run;

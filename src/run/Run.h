@@ -50,6 +50,17 @@ struct RunResult {
     }
 };
 
+// What a replay of a run proves: whether it reaches what the run claims, the
+// level it ended in and the score it reached, the first level in which it
+// parts from the claim (0 when it does not), and the game's sentence for it.
+struct RunVerdict {
+    bool verified = false;
+    uint32_t level = 0;
+    uint32_t score = 0;
+    uint32_t partsIn = 0;
+    std::string sentence;
+};
+
 class CRun
 {
   public:
