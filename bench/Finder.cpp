@@ -89,7 +89,7 @@ void CFinder::Tap(int button)
     for (const RunKind kind : {RunPress, RunRelease}) {
         const RunEvent event = {m_game.m_runFrame, uint8_t(button), uint8_t(kind)};
         m_run.m_events.push_back(event);
-        m_game.ApplyRunEvent(event);
+        m_game.ApplyEvent(button, kind);
     }
 }
 
@@ -123,8 +123,7 @@ Outcome CFinder::Advance()
     for (;;) {
         const bool entering = g.m_beetle->m_entering;
         const int32_t col = CellOf(g.m_beetle->m_x), row = CellOf(g.m_beetle->m_y);
-        g.Update();
-        ++g.m_runFrame;
+        g.StepFrame();
         if (g.m_menu->m_active)
             return Lost;
         if (g.m_levelNumber != level)

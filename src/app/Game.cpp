@@ -140,7 +140,8 @@ CGame::CGame()
       m_sndTunnel(nullptr), m_sndNewLevel(nullptr), m_levelNumber(1), m_score(0), m_bonus(0),
       m_scoreNeeded(110), m_fast(false), m_paused(false), m_menuDrawn(-1), m_seed(0),
       m_fieldDraws(0), m_run(nullptr), m_recording(false), m_runFrame(0), m_recordPath(nullptr),
-      m_watching(nullptr), m_headless(false), m_watchSpeed(1), m_watchStill(false)
+      m_watching(nullptr), m_headless(false), m_watchSpeed(1), m_watchStill(false),
+      m_inFrame(false), m_viewerHeld(0)
 {
 }
 

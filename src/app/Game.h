@@ -3,6 +3,7 @@
 
 #include "playfield/Cell.h"
 #include "run/Run.h"
+#include "run/Viewer.h"
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
@@ -53,35 +54,30 @@ class CGame
     void EndLevel(TileKind kind);
     void PrepareLevel();
 
-    // Runs (src/app/Record.cpp): every game from "Start Game" to its end is
-    // recorded in m_run, so that it can be shared and replayed exactly.
+    // Runs: every game from "Start Game" to its end is recorded in m_run
+    // (Recording.cpp), so that it can be shared and played again exactly
+    // (Replay.cpp) and watched (Watching.cpp).
     void StartRecording();
-    void RecordEvent(int button, RunKind kind);
-    // The game ended (lost, or quit) after `frames` frames: its result is
-    // kept in m_ended, and what the run claims is taken from it.
-    void EndRecording(uint32_t frames);
+    // The one path of a press, release, hold or pause, live or from a run:
+    // entered in the run being recorded, then applied as the loop applies it.
+    void ApplyEvent(int button, RunKind kind);
+    // The game ended (lost, or quit): its result is kept in m_ended, and what
+    // the run being recorded claims is taken from it.
+    void EndRecording();
     // Puts the game where `run` started: the same random numbers, field,
     // cursor and held buttons, play just begun.
     void StartFrom(const CRun& run);
-    // One of a run's presses or releases, as the main loop handles it.
-    void ApplyRunEvent(const RunEvent& event);
-    // Applies the presses a watched run had before frame m_runFrame.
-    void WatchFrame(const CRun& run);
-    // Plays frame m_runFrame of `run` as the main loop would, without
-    // drawing: its presses, then its rules unless paused. False once the
-    // run has ended: lost, quit, or as long as it lasted.
-    bool StepRun(const CRun& run);
+    // One frame of play, live or replayed: the rules unless paused or in the
+    // menu, then the frame counted. True when a level ended in it.
+    bool StepFrame();
+    // Frame m_runFrame of `run` as the main loop plays it, without drawing:
+    // its presses, then StepFrame. False once the run has ended: lost, quit,
+    // or as long as it lasted. `levelEnded` tells whether a level ended.
+    bool StepRun(const CRun& run, bool* levelEnded = nullptr);
     // The watched run from its start up to frame `frame`, unseen.
     void SeekRun(const CRun& run, uint32_t frame);
-    // While a run is watched, the cursor's and the beetle's animations show
-    // the frame the run has reached, not the frames drawn so far: at any
-    // speed, and after any jump, the picture is the one watching at x1 shows.
-    void PhaseWatchedAnimations();
-    // What the viewer's button does while a run is watched: Start pauses and
-    // resumes it, Right and Left make it faster and slower (x1, x4, x16),
-    // Down and Up go to the start of the next and of this (or the previous)
-    // level, A to its beginning, X to its end.
-    void WatchCommand(int button);
+    // What a viewer's command does to the watched run; `level` for ViewLevel.
+    void WatchCommand(ViewerCommand command, uint32_t level = 0);
     // Replays `run` without drawing, sound or waits, from its start to its
     // end or its claimed length; the result reached, and the level ends.
     RunResult ReplayHeadless(const CRun& run, std::vector<uint32_t>& levelEnds);
@@ -131,4 +127,33 @@ class CGame
     RunResult m_ended;        // how the last game ended, before it was reset
     uint32_t m_watchSpeed;    // frames of a watched run played per frame shown
     bool m_watchStill;        // the viewer has paused the watched run
+
+  private:
+    // The loop's handling of one event; presses are dropped while
+    // `dropPresses`, releases never.
+    void HandleEvent(const SDL_Event& event, bool dropPresses);
+    // The buttons read anew after events may have been lost: what changed
+    // enters the run as holds and releases.
+    void ResyncButtons();
+    // The presses `run` had before frame m_runFrame.
+    void ApplyRunEvents(const CRun& run);
+    // The loop's pass while a run is watched: its frames at the viewer's
+    // speed. False when the run quit, and nothing more is to be drawn.
+    bool WatchFrames();
+    // A viewer's button pressed or let go while a run is watched.
+    void WatchButton(int button, bool down);
+    // While a run is watched, the cursor's and the beetle's animations show
+    // the frame the run has reached, not the frames drawn so far: at any
+    // speed, and after any jump, the picture is the one watching at x1 shows.
+    void PhaseWatchedAnimations();
+    // Enters a press, release, hold or pause in the run being recorded.
+    void RecordEvent(int button, RunKind kind);
+    // A level ended, won or lost, in the frame being played.
+    void RecordLevelEnd();
+    // How long a level end holds the game, in milliseconds: cut by the
+    // viewer's speed while a run is watched.
+    uint32_t LevelEndWait() const;
+
+    bool m_inFrame;        // inside StepFrame's rules: that frame counts as played
+    uint32_t m_viewerHeld; // bit b: button b held while a run is watched
 };

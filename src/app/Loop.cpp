@@ -28,6 +28,16 @@ extern "C" void OnQuitSignal(int)
     quitSignal = 1;
 }
 
+// A signal ends the loop the way SDL_QUIT does, so that the game shuts down
+// and the launcher step runs.
+bool TakeQuitSignal()
+{
+    if (!quitSignal)
+        return false;
+    quitSignal = 0;
+    return true;
+}
+
 } // namespace
 
 void CGame::CatchQuitSignals()
@@ -57,10 +67,7 @@ void CGame::Run()
     // As the platform was last told: the game is being played.
     bool playing = false;
     while (m_running) {
-        if (quitSignal) {
-            // Ends the loop the way SDL_QUIT does, so that the game shuts
-            // down and the launcher step runs.
-            quitSignal = 0;
+        if (TakeQuitSignal()) {
             m_running = false;
             break;
         }
@@ -72,107 +79,87 @@ void CGame::Run()
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
             PlatformTranslateEvent(&event);
-            if (PlatformEventsMayHaveBeenDropped())
-                resync = true;
-            // While a run is watched, it alone presses the buttons.
-            const bool ownInput = !m_watching;
-            const bool menuShown = m_menu->m_active;
-            switch (event.type) {
-            case SDL_JOYBUTTONDOWN:
-                // Numbers beyond the array have no role: ignored.
-                if (event.jbutton.button < ButtonCount && m_watching)
-                    WatchCommand(event.jbutton.button);
-                if (event.jbutton.button < ButtonCount && !dropPresses && ownInput) {
-                    m_buttons[event.jbutton.button] = 1;
-                    RecordEvent(event.jbutton.button, RunPress);
-                    HandleInput();
-                }
-                break;
-            case SDL_JOYBUTTONUP:
-                if (event.jbutton.button < ButtonCount && ownInput) {
-                    m_buttons[event.jbutton.button] = 0;
-                    RecordEvent(event.jbutton.button, RunRelease);
-                }
-                break;
-            case EventTap:
-                if (!dropPresses && ownInput)
-                    HandleTap(TapX(event.user.code), TapY(event.user.code));
-                break;
-            case EventPause:
-                // The desktop's window lost the keyboard or was minimised: play
-                // pauses as by Start; the menu and a pause already on stay. A
-                // run being watched goes on as it was played.
-                if (!m_menu->m_active && ownInput) {
-                    m_paused = true;
-                    RecordEvent(0, RunPause);
-                }
-                break;
-            case SDL_QUIT:
-                // The window's close box or Escape: leave as the quit
-                // combination does, so the game shuts down properly.
-                m_running = false;
-                break;
-            }
-            if (menuShown && !m_menu->m_active)
-                StartRecording();
+            resync |= PlatformEventsMayHaveBeenDropped();
+            HandleEvent(event, dropPresses);
             continue;
         }
-
-        if (resync && !m_watching) {
-            // What changed is part of the run: a button found held is held
-            // without being handled as a press.
-            uint8_t before[ButtonCount];
-            memcpy(before, m_buttons, sizeof before);
-            PlatformReadButtons(m_joystick, m_buttons);
-            for (int button = 0; button < ButtonCount; ++button)
-                if (m_buttons[button] != before[button])
-                    RecordEvent(button, m_buttons[button] ? RunHold : RunRelease);
-        }
-        resync = false;
-        dropPresses = false;
-
+        if (resync && !m_watching)
+            ResyncButtons();
+        resync = dropPresses = false;
         // Strictly later, compared by the signed difference so that it holds
         // across the tick count's wrap after 49.7 days; fast-forward drops the
-        // pacing.
+        // pacing. Until then, never more than a frame's step idle, so events
+        // are still read at least once a frame.
         m_now = SDL_GetTicks();
-        if (int32_t(m_now - m_nextFrame) > 0 || m_fast) {
-            if (m_watching) {
-                // As many of the run's frames as the viewer's speed asks,
-                // then one drawn.
-                bool going = true;
-                for (uint32_t i = 0; i < (m_watchStill ? 0 : m_watchSpeed) && going; ++i)
-                    going = StepRun(*m_watching);
-                if (!m_running)
-                    break;
-                if (!going)
-                    m_running = false;
-                PhaseWatchedAnimations();
-            } else if (!m_paused && !m_menu->m_active) {
-                const uint32_t level = m_levelNumber;
-                Update();
-                // A level ended: the game stood still for its pause without
-                // reading events, and buttons may have been pressed or let go
-                // meanwhile.
-                if (m_levelNumber != level || m_menu->m_active) {
-                    dropPresses = true;
-                    resync = true;
-                }
-            }
-            Draw();
-            if (m_recording)
-                ++m_runFrame;
-            // From the tick count read before Update, which may have blocked.
-            m_nextFrame = m_now + FrameStep;
-        } else {
-            // Until the first tick at which the frame is due; never more than a
-            // frame's step, so events are still read at least once a frame.
+        if (int32_t(m_now - m_nextFrame) <= 0 && !m_fast) {
             const uint32_t wait = m_nextFrame + 1 - m_now;
             PlatformIdle(wait < FrameStep ? wait : FrameStep);
+            continue;
         }
+        if (m_watching && !WatchFrames())
+            break;
+        // A level ended: the game stood still for its pause without reading
+        // events, and buttons may have been pressed or let go meanwhile.
+        if (!m_watching && StepFrame())
+            resync = dropPresses = true;
+        Draw();
+        // From the tick count read before the frame, which may have blocked.
+        m_nextFrame = m_now + FrameStep;
     }
     // Quit in the middle of a game.
     if (m_recording)
-        EndRecording(m_runFrame);
+        EndRecording();
+}
+
+void CGame::HandleEvent(const SDL_Event& event, bool dropPresses)
+{
+    const bool menuShown = m_menu->m_active;
+    switch (event.type) {
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+        // Numbers beyond the array have no role: ignored. While a run is
+        // watched, the buttons steer the viewer and the run alone plays.
+        const int button = event.jbutton.button;
+        const bool down = event.type == SDL_JOYBUTTONDOWN;
+        if (button >= ButtonCount)
+            break;
+        if (m_watching)
+            WatchButton(button, down);
+        else if (!down)
+            ApplyEvent(button, RunRelease);
+        else if (!dropPresses)
+            ApplyEvent(button, RunPress);
+        break;
+    }
+    case EventTap:
+        if (!dropPresses && !m_watching)
+            HandleTap(TapX(event.user.code), TapY(event.user.code));
+        break;
+    case EventPause:
+        // The desktop's window lost the keyboard or was minimised: play
+        // pauses as by Start. A run being watched goes on as it was played.
+        if (!m_watching)
+            ApplyEvent(0, RunPause);
+        break;
+    case SDL_QUIT:
+        // The window's close box or Escape: leave as the quit combination
+        // does, so the game shuts down properly; a watched run is left too.
+        m_running = false;
+        break;
+    }
+    if (menuShown && !m_menu->m_active)
+        StartRecording();
+}
+
+void CGame::ResyncButtons()
+{
+    // A button found held is held without being handled as a press.
+    uint8_t now[ButtonCount];
+    memcpy(now, m_buttons, sizeof now);
+    PlatformReadButtons(m_joystick, now);
+    for (int button = 0; button < ButtonCount; ++button)
+        if (now[button] != m_buttons[button])
+            ApplyEvent(button, now[button] ? RunHold : RunRelease);
 }
 
 void CGame::HandleInput()
@@ -236,11 +223,8 @@ void CGame::HandleTap(int x, int y)
         steps[count++] = ButtonB;
     }
     for (int i = 0; i < count && m_running; ++i) {
-        m_buttons[steps[i]] = 1;
-        RecordEvent(steps[i], RunPress);
-        HandleInput();
-        m_buttons[steps[i]] = 0;
-        RecordEvent(steps[i], RunRelease);
+        ApplyEvent(steps[i], RunPress);
+        ApplyEvent(steps[i], RunRelease);
     }
 }
 

@@ -154,14 +154,13 @@ void CGame::EndLevel(TileKind kind)
     m_score += m_bonus;
     m_bonus = 0;
 
-    if (m_recording)
-        m_run->m_levelEnds.push_back(m_runFrame);
+    RecordLevelEnd();
     if (lost) {
         // The run ends with the score and the field the game was lost with.
-        EndRecording(m_runFrame + 1);
+        EndRecording();
         Play(*this, m_sndGameOver);
         if (!m_headless)
-            PlatformWait(m_screen, 3000 / m_watchSpeed);
+            PlatformWait(m_screen, LevelEndWait());
         m_score = 0;
         m_levelNumber = 1;
         m_fieldDraws = RandomDraws();
@@ -172,7 +171,7 @@ void CGame::EndLevel(TileKind kind)
     } else {
         Play(*this, m_sndNewLevel);
         if (!m_headless)
-            PlatformWait(m_screen, 3000 / m_watchSpeed);
+            PlatformWait(m_screen, LevelEndWait());
         ++m_levelNumber;
         m_level->Generate(m_levelNumber);
         m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);
