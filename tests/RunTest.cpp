@@ -352,6 +352,51 @@ TEST_F(WatchingTest, SpeedsAndJumpsLandWhereWatchingAtOneDoes)
     EXPECT_EQ(rest[0], once[2]) << "level 3 ends alike";
 }
 
+// The viewer can always be left, and "to the end" ends the run even while it
+// is paused, as its last frame played at x1 would.
+TEST_F(WatchingTest, TheQuitCombinationLeavesAndToTheEndEndsWhilePaused)
+{
+    // R and L held, then Start: the viewer is left in level 1, though Start
+    // alone would only pause.
+    bool pressed = false;
+    Watch(1, [&] {
+        if (!pressed && m_game->m_runFrame >= 30) {
+            pressed = true;
+            for (const int button : {ButtonR, ButtonL, ButtonStart})
+                harness::PushButton(SDL_JOYBUTTONDOWN, uint8_t(button));
+            for (const int button : {ButtonR, ButtonL, ButtonStart})
+                harness::PushButton(SDL_JOYBUTTONUP, uint8_t(button));
+        }
+    });
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(m_game->m_running);
+    EXPECT_LT(m_game->m_runFrame, m_run.m_levelEnds[0]) << "left in level 1";
+
+    // Paused, then X: the run's last frame is played and watching ends.
+    seams::Reset();
+    bool paused = false, sent = false;
+    uint32_t stillAt = 0;
+    Watch(1, [&] {
+        if (!paused && m_game->m_runFrame >= 30) {
+            paused = true;
+            harness::PushButton(SDL_JOYBUTTONDOWN, ButtonStart);
+            harness::PushButton(SDL_JOYBUTTONUP, ButtonStart);
+        } else if (paused && !sent && m_game->m_watchStill) {
+            // Still: no frame of the run is played while paused.
+            if (stillAt == 0)
+                stillAt = m_game->m_runFrame;
+            else if (stillAt == m_game->m_runFrame) {
+                sent = true;
+                harness::PushButton(SDL_JOYBUTTONDOWN, ButtonX);
+            }
+        }
+    });
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(m_game->m_running);
+    EXPECT_FALSE(m_game->m_watchStill);
+    EXPECT_EQ(m_game->m_runFrame, m_run.m_claim.frames) << "the run played to its end";
+}
+
 namespace
 {
 
