@@ -4,8 +4,10 @@
 // beetle and turns it), and presses random buttons, numbers beyond the
 // handheld's among them, keys, and bursts larger than SDL's queue. Games
 // start at level 1, 18 to 30, 100 and 1000. Built with the sanitizers by
-// `make soak`; it fails on a sanitizer finding (the sanitizers end it) or
-// when the resident memory grows beyond the bound given.
+// `make soak`; it fails on a sanitizer finding (the sanitizers end it),
+// when the resident memory grows beyond the bound given, or when a game that
+// started at level 1 leaves a run that does not verify: every game the bot
+// plays from the menu is recorded, and its run replayed to its claim.
 //
 //   crawlway_soak [--seed N] [--frames N] [--rss-growth-mb N]    (run in data/)
 #include "../Seams.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -34,6 +37,50 @@ long won = 0, lost = 0, games = 0, quits = 0;
 uint32_t highest = 0;
 long firstRss = 0, lastRss = 0, maxRss = 0;
 long warmFrames = 0;
+
+// The runs of this session's games that started at level 1, as they ended,
+// each with the number of its game; and whether a game is being recorded
+// from level 1 as last seen.
+std::vector<std::pair<long, CRun>> runs;
+bool recordingFromLevel1 = false;
+long recordedGames = 0, verified = 0;
+unsigned soakSeed = 1;
+
+// A recording that started or ended since the last pass.
+void NoteRecording()
+{
+    if (game->m_recording && !recordingFromLevel1 && game->m_runFrame <= 1 &&
+        game->m_levelNumber == 1) {
+        recordingFromLevel1 = true;
+        ++recordedGames;
+    } else if (!game->m_recording && recordingFromLevel1) {
+        recordingFromLevel1 = false;
+        if (game->m_run)
+            runs.push_back({recordedGames, *game->m_run});
+    }
+}
+
+// Each run of the session replayed on a game of its own; false, with the
+// seed and the game named, for one that does not verify.
+bool VerifyRuns(unsigned sessionSeed)
+{
+    CGame verifier;
+    if (!verifier.Init()) {
+        fprintf(stderr, "soak: start-up failed for the verifier\n");
+        return false;
+    }
+    for (const auto& [number, run] : runs) {
+        const RunVerdict verdict = verifier.VerifyRun(run);
+        if (!verdict.verified) {
+            printf("soak: FAILED: game %ld (soak seed %u, session seed %u) does not verify: %s\n",
+                   number, soakSeed, sessionSeed, verdict.sentence.c_str());
+            return false;
+        }
+        ++verified;
+    }
+    runs.clear();
+    return true;
+}
 
 long RssKb()
 {
@@ -164,6 +211,7 @@ void EachPass(Uint32)
     seams::played.clear();
     seams::texts.clear();
     seams::delays.clear();
+    NoteRecording();
     ++frames;
     ++gameFrames;
     if (game->m_levelNumber > highest)
@@ -227,6 +275,7 @@ int main(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     bot.seed(seed);
+    soakSeed = seed;
     // Memory is judged from the end of the first game on, once the
     // libraries underneath have made their caches.
     warmFrames = FramesPerGame;
@@ -242,8 +291,14 @@ int main(int argc, char** argv)
         }
         ++games;
         // Seeded play: the level made anew from the bot's seed, at the
-        // game's start level, behind the menu.
-        srand(bot());
+        // game's start level, behind the menu; the game takes the seed as
+        // its own, so that its runs start where they did.
+        const unsigned sessionSeed = bot();
+        srand(sessionSeed);
+        CountRandomDrawsFromZero();
+        game->m_seed = sessionSeed;
+        game->m_fieldDraws = 0;
+        recordingFromLevel1 = false;
         uint32_t level = starts[games % 4];
         if (level == 18)
             level += Random(13);
@@ -260,16 +315,25 @@ int main(int argc, char** argv)
         seams::onDelay = AtLevelEnd;
         gameFrames = 0;
         game->Run();
+        // A game quit in the middle ends its recording as the loop ends.
+        NoteRecording();
         if (gameFrames < FramesPerGame)
             ++quits;
         seams::onTicks = nullptr;
         seams::onDelay = nullptr;
         delete game;
         game = nullptr;
+        if (!VerifyRuns(sessionSeed))
+            return 1;
     }
     lastRss = RssKb();
     Report("done");
     printf("soak: %ld games ended early by the bot (Exit, quit combination or Escape)\n", quits);
+    printf("soak: %ld games recorded from level 1, %ld runs verified\n", recordedGames, verified);
+    if (verified == 0) {
+        printf("soak: FAILED: no run was verified\n");
+        return 1;
+    }
     const long growthKb = lastRss - firstRss;
     printf(
         "soak: RSS from %ld kB (after the first game) to %ld kB, highest %ld kB, growth %ld kB\n",
