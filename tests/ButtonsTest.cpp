@@ -2,9 +2,12 @@
 // SDL's queue, or let go during the level-end pause, is caught up with by
 // reading the keys' real state. The real state is set by writing into the
 // array SDL_GetKeyState returns, which SDL itself only writes when it takes
-// a key event from the system; pushed key events do not touch it.
+// a key event from the system; pushed key events do not touch it. What the
+// game finds on reading them anew enters its run, which replays to the same
+// end.
 #include "GameHarness.h"
 #include "Seams.h"
+#include <algorithm>
 
 namespace
 {
@@ -93,6 +96,10 @@ TEST_F(HeldButtonsTest, ALostReleaseDoesNotLeaveTheButtonHeld)
         SetUp();
         StartPlay();
         CGame& game = *m_game;
+        // Recorded as a game from the menu is, where the field is the game's
+        // own; the other cases lay one by hand, which no run can hold.
+        if (c.loss == BurstInPlay)
+            game.StartRecording();
         seams::onDelay = nullptr;
         currentLoss = c.loss;
         releaseLost = false;
@@ -143,6 +150,17 @@ TEST_F(HeldButtonsTest, ALostReleaseDoesNotLeaveTheButtonHeld)
         for (int i = 0; i < ButtonCount; ++i)
             EXPECT_EQ(game.m_buttons[i], 0) << "button " << i;
         EXPECT_EQ(game.m_cursor->m_col, col) << "one column left and one right, nothing more";
+        if (c.loss == BurstInPlay) {
+            ASSERT_NE(game.m_run, nullptr);
+            const CRun run = *game.m_run;
+            const auto resynced = [](const RunEvent& e) {
+                return e.button == ButtonLeft && e.kind == RunRelease;
+            };
+            EXPECT_TRUE(std::any_of(run.m_events.begin(), run.m_events.end(), resynced))
+                << "the release found on reading the buttons anew is in the run";
+            const RunVerdict verdict = game.VerifyRun(run);
+            EXPECT_TRUE(verdict.verified) << verdict.sentence;
+        }
     }
 }
 
