@@ -7,7 +7,8 @@ board at its own origin. Ctrl-C (or SIGTERM) stops both.
 
   serve.py SITE BOARD DATA STATE [PORT [BOARD_PORT]]
 
-PORT 0 takes a free port; the first line printed names the page's address.
+PORT 0 takes a free port; the first line printed names the page's address,
+then the board's and its process.
 """
 import functools
 import http.client
@@ -122,8 +123,8 @@ def main():
             sys.exit("serve.py: the board did not answer on 127.0.0.1:%d" % board_port)
         handler = functools.partial(Handler, directory=site, board=board_port)
         server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-        print("Crawlway: http://127.0.0.1:%d/ (its board: http://127.0.0.1:%d/, state in %s)" %
-              (server.server_port, board_port, state), flush=True)
+        print("Crawlway: http://127.0.0.1:%d/ (its board: http://127.0.0.1:%d/, process %d,"
+              " state in %s)" % (server.server_port, board_port, process.pid, state), flush=True)
         signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
         try:
             server.serve_forever()

@@ -60,6 +60,8 @@
   // board.json names the board: {"board": "/"} is the page's own origin, a
   // whole address another's, and false none. Asked only when the browser is
   // online, so that the page offline makes no request that must fail.
+  // The outcome is marked on the page's root as data-board, "present" or
+  // "absent", for whoever waits on it.
   function lookForBoard() {
     if (base || navigator.onLine === false) return;
     fetch('board.json', {cache: 'no-cache', credentials: 'same-origin'}).then(function (response) {
@@ -76,7 +78,9 @@
           showControls();
         }
       });
-    }).catch(function () { /* no board here: its controls stay hidden */ });
+    }).catch(function () { /* no board here: its controls stay hidden */ }).then(function () {
+      document.documentElement.dataset.board = base ? 'present' : 'absent';
+    });
   }
   addEventListener('online', lookForBoard);
   lookForBoard();
@@ -195,9 +199,11 @@
       posted = run.text;
       offerPost();
       var places = answer.body.places || {};
+      // No place: the same run was on the board already, under its first poster.
       var where = places.day ? 'Place ' + places.day + ' on today\'s board, ' +
                                places.all + ' of all time.'
-                             : 'Place ' + places.all + ' of all time.';
+                : places.all ? 'Place ' + places.all + ' of all time.'
+                             : answer.body.sentence + '; already on the board.';
       tell(where);
       if (answer.body.entry) show(places.day ? 'day' : 'all', where);
     });
