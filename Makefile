@@ -8,11 +8,20 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 # The package set the build installs first: the tests' when tests are asked for.
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
-.PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
+.PHONY: run serve test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
 	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget test-under-load help
 
 run: build ## build, then play in data/ (installs missing packages first)
 	cd data && ../$(BUILD)/crawlway
+
+# The browser version with a board, on this machine: crawlway-board on a
+# SQLite file in $(BUILD)/board-state behind scripts/serve.py, which serves
+# the page on http://127.0.0.1:$(SERVE_PORT)/ and passes /api/ to the board.
+SERVE_PORT ?= 8000
+serve: export NODE_PATH = /usr/share/nodejs
+serve: web build ## the browser version and its board on http://127.0.0.1:8000/ (SERVE_PORT)
+	@test -x $(BUILD)/crawlway-board || { echo "make serve: crawlway-board was not built; it needs libsqlite3-dev libpq-dev nettle-dev"; exit 1; }
+	scripts/serve.py $(WEB_BUILD)/site $(BUILD)/crawlway-board data $(BUILD)/board-state $(SERVE_PORT)
 
 # Every target with its description; a target in .PHONY without one fails
 # the list, so it cannot fall behind the Makefile.
@@ -98,8 +107,9 @@ web: ## build the browser version into build-web/site/
 # measured, the page again installed and reloaded offline, a second build
 # deployed over the first as hosts deploy, failed loads, the server examples
 # of docs/web.md run in nginx and Apache, runs shared as links and watched
-# (the desktop build says the same of them), and a recorded replay played
-# through the browser version.
+# (the desktop build says the same of them), a game of today's field posted
+# to a real board and watched from it, and a recorded replay played through
+# the browser version.
 test-web: export NODE_PATH = /usr/share/nodejs
 test-web: web build ## play the browser version in headless Chromium
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
@@ -110,6 +120,7 @@ test-web: web build ## play the browser version in headless Chromium
 	tests/web/run.py updates $(WEB_BUILD)/site $(WEB_BUILD)/game web
 	tests/web/run.py hosts $(WEB_BUILD)/site
 	tests/web/run.py runs $(WEB_BUILD)/site data $(BUILD)/crawlway
+	tests/web/run.py board $(WEB_BUILD)/site data $(BUILD)/crawlway-board $(BUILD)/crawlway
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
 
 # The browser version's benchmark: time to ready on a slow line, the

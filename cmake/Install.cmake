@@ -108,3 +108,13 @@ if(CRAWLWAY_TESTS AND NOT CRAWLWAY_HANDHELD AND NOT CMAKE_CROSSCOMPILING)
     COMMAND sh -c "rm -rf icons-now && \"$1\" icons-now && diff -r \"$2\" icons-now" sh
             $<TARGET_FILE:makeicons> ${PROJECT_SOURCE_DIR}/packaging/icons)
 endif()
+
+# The board's server goes on PATH, and finds the game's data where it is installed.
+if(TARGET crawlway-board)
+  install(TARGETS crawlway-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(board_data ${CRAWLWAY_SHARE_DIR})
+  if(NOT IS_ABSOLUTE ${board_data})
+    set(board_data ${CMAKE_INSTALL_PREFIX}/${board_data})
+  endif()
+  target_compile_definitions(crawlway-board PRIVATE CRAWLWAY_BOARD_DATA="${board_data}")
+endif()

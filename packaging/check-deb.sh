@@ -2,8 +2,11 @@
 # Checks the built Debian package as a user of it would meet it: lintian on
 # the .deb and .changes, an install with its dependencies from the archive, a
 # start from /, the installed menu entry, AppStream file, manual page and
-# icons, and a purge that leaves none of its files behind. It installs on this
-# machine, so run it where that is welcome (CI machines are thrown away).
+# icons, and a purge that leaves none of its files behind; the same of the
+# board's package, whose installed server must post a run and read the board
+# (debian/tests/board), whose unit must pass systemd's own checks and whose
+# nginx example must be one nginx takes. It installs on this machine, so run
+# it where that is welcome (CI machines are thrown away).
 # Usage: check-deb.sh DIR   (the directory holding the .deb and .changes)
 set -euo pipefail
 dir=$(realpath "$1")
@@ -12,11 +15,13 @@ fail() {
     exit 1
 }
 debs=("$dir"/crawlway_*.deb)
+boards=("$dir"/crawlway-board_*.deb)
 changes=("$dir"/crawlway_*.changes)
-[ -f "${debs[0]}" ] && [ -f "${changes[0]}" ] || fail "no crawlway .deb and .changes in $dir"
+[ -f "${debs[0]}" ] && [ -f "${boards[0]}" ] && [ -f "${changes[0]}" ] ||
+    fail "no crawlway and crawlway-board .deb and .changes in $dir"
 
 echo "== lintian"
-lintian --info --display-info --fail-on error,warning "${changes[0]}" "${debs[0]}" ||
+lintian --info --display-info --fail-on error,warning "${changes[0]}" "${debs[0]}" "${boards[0]}" ||
     fail "lintian found errors or warnings"
 
 echo "== SDL layer"
@@ -34,9 +39,9 @@ echo "$depends" | grep -q 'libsdl1\.2-compat-shim' || fail "Depends does not nam
 echo "sdl12-compat only: $depends"
 
 echo "== install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${debs[0]}"
-trap 'apt-get purge -y crawlway >/dev/null 2>&1 || true' EXIT
-files=$(dpkg -L crawlway | while read -r path; do [ -d "$path" ] || echo "$path"; done)
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${debs[0]}" "${boards[0]}"
+trap 'apt-get purge -y crawlway crawlway-board >/dev/null 2>&1 || true' EXIT
+files=$(dpkg -L crawlway crawlway-board | while read -r path; do [ -d "$path" ] || echo "$path"; done)
 
 echo "== start from / on the dummy drivers"
 # The game runs until it is told to quit; SIGTERM is such a request, after
@@ -88,14 +93,38 @@ for size in 16 32 48 64 128 256; do
     echo "$icon at ${size}x${size}: $png"
 done
 
+echo "== the board"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings 8 crawlway-board 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "crawlway-board(8) warnings: $warnings"
+unit=$(dpkg -L crawlway-board | grep '/systemd/system/crawlway-board\.service$') ||
+    fail "crawlway-board installs no unit"
+# Offline: this machine need not run systemd. The exposure is systemd's own
+# score of the unit's sandbox, 0 to 10; 2 or below is rated "OK".
+systemd-analyze verify --man=no "$unit" || fail "systemd-analyze verify $unit"
+systemd-analyze security --offline=yes --threshold=20 --no-pager "$unit" | tail -n 1 ||
+    fail "the unit's exposure is above 2"
+for setting in DynamicUser=yes StateDirectory=crawlway-board NoNewPrivileges=yes ProtectSystem=strict; do
+    grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
+done
+example=/usr/share/doc/crawlway-board/examples/nginx.conf
+conf=$(mktemp -d)
+printf 'error_log stderr;\npid %s/nginx.pid;\nevents {}\nhttp {\n  include /etc/nginx/mime.types;\n  include %s;\n}\n' \
+    "$conf" "$example" >"$conf/nginx.conf"
+nginx -t -q -c "$conf/nginx.conf" -p "$conf" || fail "nginx does not take $example"
+rm -rf "$conf"
+echo "the unit verified, its exposure OK, the nginx example taken by nginx"
+(cd "$(dirname "$0")/.." && debian/tests/board) || fail "the installed board"
+
 echo "== purge"
-apt-get purge -y crawlway
+apt-get purge -y crawlway crawlway-board
 trap - EXIT
 left=""
 while read -r path; do
     [ -e "$path" ] || [ -L "$path" ] && left="$left $path"
 done <<<"$files"
 [ -z "$left" ] || fail "left after purge:$left"
-state=$(dpkg-query -W -f='${db:Status-Status}' crawlway 2>/dev/null || echo not-installed)
-[ "$state" = not-installed ] || fail "crawlway is still $state"
+for package in crawlway crawlway-board; do
+    state=$(dpkg-query -W -f='${db:Status-Status}' $package 2>/dev/null || echo not-installed)
+    [ "$state" = not-installed ] || fail "$package is still $state"
+done
 echo "purged; none of its $(wc -l <<<"$files") files is left"

@@ -37,8 +37,11 @@ for set in "${@:-run}"; do
         ;;
     deb)
         # The package's build dependencies, and the checkers of the package,
-        # its menu entry, AppStream file and manual page.
+        # its menu entry, AppStream file and manual page; for the board's
+        # package, systemd's checks of its unit, nginx to read its example
+        # and Python for its test.
         packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev lintian desktop-file-utils appstream man-db"
+        packages="$packages systemd nginx-light python3"
         ;;
     deb-chain)
         # The deb set, for the builds reprotest compares on this machine;

@@ -1,13 +1,13 @@
 #!/bin/sh
 # The include graph of src/: every quoted include names a header by its
-# folder, in the including file's own folder or one below it (app, run, beetle,
+# folder, in the including file's own folder or one below it (board, app, run, beetle,
 # playfield, gfx, platform, from the top). The build's private include paths
 # already refuse an upward include by folder; this also refuses a relative
 # one ("../gfx/Menu.h"), which the compiler would find beside the file.
 #   tests/includes.sh SOURCE_DIR
 set -eu
 cd "$1/src"
-rooms="platform gfx playfield beetle run app"
+rooms="platform gfx playfield beetle run app board"
 level() {
     n=0
     for room in $rooms; do

@@ -95,6 +95,68 @@ if [ -z "$emulator" ]; then
     echo "--play: a game from the run's start, recorded: $out"
 fi
 
+# --daily starts today's game at once: a run whose seed is the FNV-1a of
+# today's UTC date written YYYY-MM-DD, with no draws before its field,
+# recorded like any other.
+day_seed() {
+    hash=2166136261
+    for byte in $(printf %s "$1" | od -An -tu1); do
+        hash=$(((hash ^ byte) * 16777619 % 4294967296))
+    done
+    echo $hash
+}
+# The seed and the draws of a run's file: the numbers after its format and
+# rules' version, seven bits a byte, low first.
+run_start() {
+    text=$(sed 's/.*#run=//' "$1" | tr -- '-_' '+/')
+    while [ $((${#text} % 4)) != 0 ]; do text="$text="; done
+    printf %s "$text" | base64 -d | od -An -tu1 -v | tr -s ' ' '\n' | sed '/^$/d' | {
+        read -r _format
+        numbers=""
+        for _ in 1 2 3; do
+            value=0 shift=0
+            while read -r byte; do
+                value=$((value + (byte % 128) * (1 << shift)))
+                shift=$((shift + 7))
+                [ "$byte" -ge 128 ] || break
+            done
+            numbers="$numbers $value"
+        done
+        # The rules' version, then the seed and the draws.
+        set -- $numbers
+        echo "$2 $3"
+    }
+}
+# This script's FNV-1a against a seed of tests/DailyTest.cpp's table.
+[ "$(day_seed 1970-01-01)" = $((0x54be32e0)) ] || fail "day_seed 1970-01-01 is $(day_seed 1970-01-01)"
+if [ -z "$emulator" ]; then
+    mine=$(mktemp)
+    before=$(date -u +%F)
+    "$binary" --daily --record "$mine" &
+    pid=$!
+    tries=0
+    until grep -q '^SigCgt:.*[4567cdef]...$' /proc/$pid/status 2>/dev/null; do
+        kill -0 $pid 2>/dev/null || fail "--daily ended by itself"
+        tries=$((tries + 1))
+        [ $tries -lt 1200 ] || { kill -KILL $pid; fail "--daily caught no terminate signal in 60 s"; }
+        sleep 0.05
+    done
+    kill -TERM $pid
+    wait $pid || fail "--daily ended by a terminate signal with status $?"
+    after=$(date -u +%F)
+    out=$(game --watch "$mine" 2>&1) || fail "the game of the day: $out"
+    start=$(run_start "$mine")
+    [ "$start" = "$(day_seed "$before") 0" ] || [ "$start" = "$(day_seed "$after") 0" ] ||
+        fail "--daily on $after: seed and draws $start, not $(day_seed "$after") 0"
+    rm -f "$mine"
+    echo "--daily on $after: seed $start (seed, draws) recorded, $out"
+fi
+
+status=0
+out=$(game --daily --watch "$run" 2>&1) || status=$?
+[ "$status" = 2 ] || fail "--daily with --watch: status $status, said: $out"
+echo "--daily with --watch: $out"
+
 status=0
 out=$(game --watch 2>&1) || status=$?
 [ "$status" = 2 ] || fail "--watch without a run: status $status, said: $out"

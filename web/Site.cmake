@@ -66,7 +66,7 @@ hex_to_base64(${GAME_JS_SHA256} GAME_JS_INTEGRITY)
 
 # The page's scripts go inside it: one file fewer to fetch, and to keep in step.
 set(PAGE_SCRIPTS "")
-foreach(script page.js update.js load.js runs.js)
+foreach(script page.js update.js load.js runs.js board.js)
   file(READ ${WEB}/${script} text)
   string(APPEND PAGE_SCRIPTS "${text}")
 endforeach()
@@ -78,7 +78,9 @@ configure_file(${WEB}/index.html ${SITE}/index.html @ONLY)
 # The worker keeps every file of the folder, each checked against its hash;
 # "./" is the page.
 file(GLOB files RELATIVE ${SITE} ${SITE}/*)
-list(REMOVE_ITEM files sw.js)
+# board.json is the host's setting, to be changed without a new build: the
+# worker leaves it to the network.
+list(REMOVE_ITEM files sw.js board.json)
 list(FILTER files EXCLUDE REGEX "\\.gz$")
 list(SORT files)
 file(SHA256 ${SITE}/index.html page)

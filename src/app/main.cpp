@@ -1,17 +1,22 @@
 // Entry point: run the game, then hand control back to the launcher; the exit
 // status, where there is none, is 1 after a failed start-up. Where the game
 // takes a command line, --watch plays a shared run, --play starts a new game
-// from where a run started, and --record keeps the games played as runs.
+// from where a run started, --daily starts today's game (the day's field,
+// the same for every player), and --record keeps the games played as runs.
 #include "app/Game.h"
+#include "gfx/Cursor.h"
 #include "platform/Platform.h"
+#include "run/Daily.h"
 #include "run/Link.h"
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
 
-const char* const Usage = "crawlway [--watch LINK-OR-FILE | --play LINK-OR-FILE] [--record FILE]";
+const char* const Usage =
+    "crawlway [--watch LINK-OR-FILE | --play LINK-OR-FILE | --daily] [--record FILE]";
 
 } // namespace
 
@@ -29,8 +34,13 @@ int main(int argc, char** argv)
     const char* watch = nullptr;
     const char* play = nullptr;
     const char* record = nullptr;
-    // Each option takes the argument after it.
-    for (int i = 1; i < argc; i += 2) {
+    bool daily = false;
+    // Each option but --daily takes the argument after it.
+    for (int i = 1; i < argc; ++i) {
+        if (PlatformReadsCommandLine() && strcmp(argv[i], "--daily") == 0) {
+            daily = true;
+            continue;
+        }
         const char** option = !PlatformReadsCommandLine() || i + 1 >= argc ? nullptr
                               : strcmp(argv[i], "--watch") == 0            ? &watch
                               : strcmp(argv[i], "--play") == 0             ? &play
@@ -40,10 +50,12 @@ int main(int argc, char** argv)
             fprintf(stderr, "Crawlway: unknown option %s; the game takes %s\n", argv[i], Usage);
             return 2;
         }
-        *option = argv[i + 1];
+        *option = argv[++i];
     }
-    if (watch && play) {
-        fprintf(stderr, "Crawlway: a run is either watched or played; the game takes %s\n", Usage);
+    if ((watch != nullptr) + (play != nullptr) + daily > 1) {
+        fprintf(stderr,
+                "Crawlway: a game is watched, played from a run or today's; the game takes %s\n",
+                Usage);
         return 2;
     }
     CRun run;
@@ -69,7 +81,16 @@ int main(int argc, char** argv)
         game->StartFrom(run);
         game->m_watching = &run;
     }
-    if (started && play) {
+    if (started && daily) {
+        // Today's field: the seed of the UTC date, the same day for every
+        // player at the same moment, with no draws before it; the cursor
+        // where a new game puts it.
+        run.m_seed = DaySeed(DayOfTime(time(nullptr)));
+        run.m_draws = 0;
+        run.m_cursorCol = game->m_cursor->m_col;
+        run.m_cursorRow = game->m_cursor->m_row;
+    }
+    if (started && (play || daily)) {
         // The same field and the same random numbers from then on; the
         // buttons are the player's own, and the game is recorded anew.
         run.m_held = 0;

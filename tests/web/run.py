@@ -19,6 +19,13 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   --watch gives; a seven-level run's jump to
                                   level 3 and x16 show only what x1 shows;
                                   damaged links each give their sentence
+  run.py board SITE DATA BOARD GAME
+                                  a real board (BOARD, on SQLite in a temporary
+                                  folder) behind scripts/serve.py: today's field
+                                  by touch is posted and shown at its place on
+                                  today's board; in a fresh profile it is
+                                  watched from the board; a board that stops is
+                                  said unavailable, then its controls are gone
   run.py replay SITE CASES        the replay test in the page; its summaries
                                   must equal the desktop's CASES/*.expected
   run.py offline SITE             the manifest as Chromium reads it, the
@@ -47,6 +54,7 @@ exception, error or warning that reaches the console.
 """
 import sys
 
+from board import test_board
 from driver import Failure
 from hosts import test_hosts
 from lighthouse import lighthouse
@@ -71,6 +79,8 @@ def main():
         test_updates(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 5 and sys.argv[1] == "runs":
         test_runs(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 6 and sys.argv[1] == "board":
+        test_board(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     elif len(sys.argv) == 4 and sys.argv[1] == "replay":
         test_replay(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "offline":

@@ -35,15 +35,15 @@ class TouchPage:
         browser.wait("typeof play !== 'undefined' && !play.disabled", 60,
                      "no \"Click to play\" (game loaded, font registered)")
 
-    def start(self, name):
-        """Taps "Tap to play", and watches the frames the game draws and what
-        the page sends it."""
-        said = self.browser.eval("play.textContent")
-        check(said == "Tap to play", "%s: the start button says %r" % (name, said))
-        x, y = self.centre("#play")
+    def start(self, name, button="#play", label="Tap to play"):
+        """Taps "Tap to play" (or another of the start cover's buttons), and
+        watches the frames the game draws and what the page sends it."""
+        said = self.browser.eval("document.querySelector('%s').textContent" % button)
+        check(said == label, "%s: the start button says %r" % (name, said))
+        x, y = self.centre(button)
         self.touch("touchStart", (x, y, 1))
         self.touch("touchEnd", (x, y, 1))
-        self.browser.wait("start.hidden", 10, "a tap on \"Tap to play\" did not start the game")
+        self.browser.wait("start.hidden", 10, "a tap on %r did not start the game" % label)
         self.browser.eval("""(() => { const g = Module.canvas.getContext('2d'), fill = g.fillRect;
             window.drawn = 0; window.run = 0; window.longestRun = 0;
             g.fillRect = function (x, y, w, h) {

@@ -1,0 +1,334 @@
+// The routes of the API, their checks and their answers. Everything a
+// client sends is checked here before it reaches the verifier or the
+// database; every value read from the database is quoted as JSON.
+#include "board/Api.h"
+#include "board/Board.h"
+#include "board/Json.h"
+#include "board/Name.h"
+#include "board/Player.h"
+#include "board/Pool.h"
+#include "board/Verifier.h"
+#include "board/Writer.h"
+#include "run/Daily.h"
+#include "run/Link.h"
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+
+namespace
+{
+
+std::string EntryJson(const Entry& entry, bool withPlace)
+{
+    std::string json = "{";
+    if (withPlace)
+        json += "\"place\":" + std::to_string(entry.place) + ",";
+    return json + "\"entry\":" + JsonQuote(entry.entry) + ",\"name\":" + JsonQuote(entry.name) +
+           ",\"level\":" + std::to_string(entry.level) +
+           ",\"score\":" + std::to_string(entry.score) + "}";
+}
+
+HttpResponse Json(int status, const std::string& body)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+
+// N of "top=N" in the query: 1 to 100, 100 when absent; -1 when malformed.
+int64_t TopOf(const std::string& query)
+{
+    int64_t top = 100;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        if (pair.compare(0, 4, "top=") == 0) {
+            const std::string digits = pair.substr(4);
+            if (digits.empty() || digits.size() > 3)
+                return -1;
+            top = 0;
+            for (const char c : digits) {
+                if (c < '0' || c > '9')
+                    return -1;
+                top = top * 10 + (c - '0');
+            }
+            if (top < 1 || top > 100)
+                return -1;
+        }
+        start = end + 1;
+    }
+    return top;
+}
+
+bool IsEntryId(const std::string& id)
+{
+    if (id.size() != 16)
+        return false;
+    for (const char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// The host and port of an origin or a Host header, without the scheme.
+std::string HostOf(const std::string& origin)
+{
+    const size_t scheme = origin.find("://");
+    return scheme == std::string::npos ? origin : origin.substr(scheme + 3);
+}
+
+} // namespace
+
+HttpResponse ErrorResponse(int status, const std::string& sentence)
+{
+    return Json(status, "{\"error\":" + JsonQuote(sentence) + "}");
+}
+
+HttpResponse Unavailable()
+{
+    return ErrorResponse(503, "The board is unavailable; try again later.");
+}
+
+CApi::CApi(const ApiSettings& settings, CVerifier& verifier, CWriter& writer, CPool& pool)
+    : m_settings(settings), m_verifier(verifier), m_writer(writer), m_pool(pool)
+{
+}
+
+std::string CApi::Today() const
+{
+    return m_settings.today.empty() ? DayText(DayOfTime(int64_t(time(nullptr)))) : m_settings.today;
+}
+
+bool CApi::OriginAllowed(const std::string& origin) const
+{
+    for (const std::string& allowed : m_settings.origins)
+        if (allowed == origin)
+            return true;
+    return false;
+}
+
+HttpResponse CApi::Handle(const HttpRequest& request)
+{
+    const std::string origin = request.Header("origin");
+    const bool allowed = !origin.empty() && OriginAllowed(origin);
+    // A page of another origin, not among those allowed, posts nothing: a
+    // browser would send a plain-text post without asking first.
+    const bool foreign = !origin.empty() && !allowed && HostOf(origin) != request.Header("host");
+    HttpResponse response;
+    if (request.method == "OPTIONS") {
+        if (!allowed)
+            return ErrorResponse(403, "This board does not answer pages of that origin.");
+        response.status = 204;
+        response.headers.push_back({"Access-Control-Allow-Methods", "GET, POST, OPTIONS"});
+        response.headers.push_back(
+            {"Access-Control-Allow-Headers", "Content-Type, X-Crawlway-Player"});
+        response.headers.push_back({"Access-Control-Max-Age", "600"});
+    } else if (foreign && request.method == "POST") {
+        return ErrorResponse(403, "This board does not take posts from pages of that origin.");
+    } else {
+        response = Route(request);
+    }
+    if (allowed) {
+        response.headers.push_back({"Access-Control-Allow-Origin", origin});
+        response.headers.push_back({"Vary", "Origin"});
+    }
+    return response;
+}
+
+HttpResponse CApi::Route(const HttpRequest& request)
+{
+    const std::string& path = request.path;
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    auto onlyGet = [&](const std::function<HttpResponse()>& answer) {
+        if (get)
+            return answer();
+        HttpResponse response = ErrorResponse(405, "This address is only read.");
+        response.headers.push_back({"Allow", "GET, HEAD"});
+        return response;
+    };
+    if (path == "/api/runs") {
+        if (request.method == "POST")
+            return PostRun(request);
+        HttpResponse response = ErrorResponse(405, "Runs are posted here.");
+        response.headers.push_back({"Allow", "POST"});
+        return response;
+    }
+    if (path == "/api/health")
+        return onlyGet([&] { return Health(); });
+    if (path == "/api/boards/all")
+        return onlyGet([&] { return ReadBoard(request, AllTime, ""); });
+    if (path == "/api/boards/today")
+        return onlyGet([&] {
+            const std::string today = Today();
+            return ReadBoard(request, today, today);
+        });
+    const std::string dayPrefix = "/api/boards/day/";
+    if (path.compare(0, dayPrefix.size(), dayPrefix) == 0) {
+        Day day;
+        if (!ReadDay(path.substr(dayPrefix.size()), day))
+            return ErrorResponse(404, "There is no board of that day.");
+        return onlyGet([&] { return ReadBoard(request, DayText(day), DayText(day)); });
+    }
+    const std::string entryPrefix = "/api/entries/", runSuffix = "/run";
+    if (path.compare(0, entryPrefix.size(), entryPrefix) == 0 &&
+        path.size() > entryPrefix.size() + runSuffix.size() &&
+        path.compare(path.size() - runSuffix.size(), runSuffix.size(), runSuffix) == 0) {
+        const std::string id =
+            path.substr(entryPrefix.size(), path.size() - entryPrefix.size() - runSuffix.size());
+        return onlyGet([&] { return EntryRunOf(id); });
+    }
+    return ErrorResponse(404, "There is nothing here.");
+}
+
+HttpResponse CApi::Health()
+{
+    try {
+        m_pool.With([](CDatabase& db) { return db.Run("SELECT 1").size(); });
+        return Json(200, "{\"ok\":true}");
+    } catch (const CDatabaseError& error) {
+        fprintf(stderr, "crawlway-board: %s\n", error.what());
+        return Json(503, "{\"ok\":false}");
+    }
+}
+
+HttpResponse CApi::PostRun(const HttpRequest& request)
+{
+    std::map<std::string, std::string> members;
+    std::string error;
+    if (!ReadJsonStrings(request.body, members, error))
+        return ErrorResponse(400, error);
+    for (const char* field : {"run", "name", "player"})
+        if (!members.count(field))
+            return ErrorResponse(400, std::string("The post has no \"") + field + "\".");
+    const std::string& name = members["name"];
+    if (const char* problem = NameProblem(name))
+        return ErrorResponse(400, problem);
+    if (!SecretIsValid(members["player"]))
+        return ErrorResponse(400, "The player's secret is not 16 to 64 characters of A-Z, a-z, "
+                                  "0-9, '_' and '-'.");
+    const std::string folded = FoldName(name);
+    if (m_settings.refusedNames.count(folded))
+        return ErrorResponse(400, "That name is not taken on this board; choose another.");
+
+    CRun run;
+    if (!ReadRunLink(members["run"], run, error))
+        return Json(422, "{\"verified\":false,\"sentence\":" + JsonQuote(error) + "}");
+    RunVerdict verdict;
+    if (!m_verifier.Verify(run, verdict))
+        return Unavailable();
+    if (!verdict.verified)
+        return Json(422, "{\"verified\":false,\"sentence\":" + JsonQuote(verdict.sentence) + "}");
+
+    Post post;
+    post.run = run.Encode();
+    post.hash = Sha256Hex(post.run);
+    post.player = Sha256Hex(members["player"]);
+    post.name = name;
+    post.level = verdict.level;
+    post.score = verdict.score;
+    // A game of the day is today's, or yesterday's when it began before
+    // midnight and is posted after it.
+    Day today;
+    ReadDay(Today(), today);
+    if (run.m_draws == 0) {
+        for (const Day& day : {today, AddDays(today, -1)})
+            if (run.m_seed == DaySeed(day)) {
+                post.day = DayText(day);
+                break;
+            }
+    }
+    post.posted = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    try {
+        if (m_pool.With([&](CDatabase& db) { return NameHidden(db, folded); }))
+            return ErrorResponse(400, "That name is not taken on this board; choose another.");
+    } catch (const CDatabaseError& failure) {
+        fprintf(stderr, "crawlway-board: %s\n", failure.what());
+        return Unavailable();
+    }
+    if (!m_writer.Store(post, error)) {
+        fprintf(stderr, "crawlway-board: a post was not stored: %s\n", error.c_str());
+        return Unavailable();
+    }
+
+    // Committed: the places are read afterwards, as any reader would see them.
+    std::string places = "{\"day\":null,\"all\":null}";
+    try {
+        places = m_pool.With([&](CDatabase& db) {
+            Entry entry;
+            std::string dayPlace = "null", allPlace = "null";
+            if (!post.day.empty() && PlayerEntry(db, post.day, post.player, entry))
+                dayPlace = std::to_string(entry.place);
+            if (PlayerEntry(db, AllTime, post.player, entry))
+                allPlace = std::to_string(entry.place);
+            return "{\"day\":" + dayPlace + ",\"all\":" + allPlace + "}";
+        });
+    } catch (const CDatabaseError& failure) {
+        fprintf(stderr, "crawlway-board: the places of a stored post: %s\n", failure.what());
+    }
+    return Json(200, "{\"verified\":true,\"sentence\":" + JsonQuote(verdict.sentence) +
+                         ",\"level\":" + std::to_string(verdict.level) +
+                         ",\"score\":" + std::to_string(verdict.score) +
+                         ",\"entry\":" + JsonQuote(EntryId(post.hash)) +
+                         ",\"day\":" + (post.day.empty() ? "null" : JsonQuote(post.day)) +
+                         ",\"places\":" + places + "}");
+}
+
+HttpResponse CApi::ReadBoard(const HttpRequest& request, const std::string& board,
+                             const std::string& day)
+{
+    const int64_t top = TopOf(request.query);
+    if (top < 0)
+        return ErrorResponse(400, "top is a number from 1 to 100.");
+    const std::string secret = request.Header("x-crawlway-player");
+    if (!secret.empty() && !SecretIsValid(secret))
+        return ErrorResponse(400, "The player's secret is not 16 to 64 characters of A-Z, a-z, "
+                                  "0-9, '_' and '-'.");
+    try {
+        return m_pool.With([&](CDatabase& db) {
+            std::string json = "{\"board\":" + JsonQuote(day.empty() ? "all" : "day") +
+                               ",\"day\":" + (day.empty() ? "null" : JsonQuote(day)) +
+                               ",\"entries\":[";
+            const std::vector<Entry> entries = Top(db, board, top);
+            for (size_t i = 0; i < entries.size(); ++i)
+                json += (i ? "," : "") + EntryJson(entries[i], true);
+            json += "],\"you\":";
+            Entry you;
+            if (!secret.empty() && PlayerEntry(db, board, Sha256Hex(secret), you))
+                json += EntryJson(you, true);
+            else
+                json += "null";
+            return Json(200, json + "}");
+        });
+    } catch (const CDatabaseError& failure) {
+        fprintf(stderr, "crawlway-board: %s\n", failure.what());
+        return Unavailable();
+    }
+}
+
+HttpResponse CApi::EntryRunOf(const std::string& id)
+{
+    if (!IsEntryId(id))
+        return ErrorResponse(404, "There is no such entry.");
+    try {
+        return m_pool.With([&](CDatabase& db) {
+            std::string run;
+            Entry entry;
+            if (!EntryRun(db, id, run, entry))
+                return ErrorResponse(404, "There is no such entry.");
+            return Json(200, "{\"run\":" + JsonQuote(run) + ",\"name\":" + JsonQuote(entry.name) +
+                                 ",\"level\":" + std::to_string(entry.level) +
+                                 ",\"score\":" + std::to_string(entry.score) + "}");
+        });
+    } catch (const CDatabaseError& failure) {
+        fprintf(stderr, "crawlway-board: %s\n", failure.what());
+        return Unavailable();
+    }
+}

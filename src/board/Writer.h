@@ -1,0 +1,45 @@
+// The threads that store posts. A post is answered only after its commit,
+// and a commit waits for the disk (SQLite's synchronous=FULL, PostgreSQL's
+// own flush): each writer therefore commits every post waiting for it in one
+// transaction, so that one wait for the disk serves them all.
+#pragma once
+
+#include "board/Board.h"
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CWriter
+{
+  public:
+    // `writers` threads, each with a connection of its own, committing up to
+    // `batch` posts at a time; at most `queueLimit` posts wait.
+    CWriter(const std::string& url, size_t writers, size_t batch, size_t queueLimit);
+    ~CWriter();
+    CWriter(const CWriter&) = delete;
+    CWriter& operator=(const CWriter&) = delete;
+
+    // Stores `post` and returns once it is committed. False when it was not
+    // stored: the database failed (then `error` says how, for the log) or
+    // too many posts are waiting.
+    bool Store(const Post& post, std::string& error);
+
+  private:
+    struct Job {
+        const Post* post;
+        std::promise<std::string> done; // "" once committed, else why not
+    };
+    void Loop();
+
+    std::string m_url;
+    size_t m_batch;
+    size_t m_queueLimit;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job*> m_queue;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
