@@ -1,5 +1,6 @@
 // The main loop, the dispatch of button presses and the drawing of a frame.
 #include "app/Game.h"
+#include "app/PageCalls.h"
 #include "app/StatusLine.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
@@ -106,6 +107,10 @@ void CGame::Run()
                     m_paused = true;
                     RecordEvent(0, RunPause);
                 }
+                break;
+            case EventViewer:
+                if (m_watching)
+                    ApplyViewerCommand(*this, event.user);
                 break;
             case SDL_QUIT:
                 // The window's close box or Escape: leave as the quit
