@@ -1,9 +1,12 @@
 """Runs as links: a game played by touch on a phone is shared; its link,
 opened in a fresh profile, is verified and watched to the same end, and the
 desktop's --watch says the same of it; a seven-level run jumped to level 3
-and watched at x16 shows only what watching at x1 shows; damaged links each
-give their sentence; the runs kept are listed, forgotten and watched."""
+and watched at x16 shows only what watching at x1 shows; the mangled links of
+tests/links/mangled.txt each come to the outcome the desktop comes to;
+addresses of 2 and 10 MB are refused at once; the viewer is left at any
+moment; the runs kept are listed, forgotten and watched."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -38,6 +41,8 @@ FRAME_HASHES = """(() => {
   }; })()"""
 
 SEVEN_LEVELS = "fuzz/corpus/run/seven-levels-then-lost-1.txt"
+# The game has given the page its verdict on the run watched.
+HEARD = "document.getElementById('verdict').classList.contains('heard')"
 
 
 def link_text(path):
@@ -53,7 +58,8 @@ def loaded(browser, url, expected_label):
     browser.wait("typeof play !== 'undefined' && !play.disabled", 60,
                  "no start button (game loaded, font registered)")
     label = browser.eval("play.textContent")
-    check(label == expected_label, "the start button says %r, not %r" % (label, expected_label))
+    check(expected_label is None or label == expected_label,
+          "the start button says %r, not %r" % (label, expected_label))
 
 
 def watch(browser, url):
@@ -61,7 +67,7 @@ def watch(browser, url):
     loaded(browser, url, "Watch the run")
     browser.eval(FRAME_HASHES)
     browser.click("#play")
-    browser.wait("verdict !== null", 20, "no verdict")
+    browser.wait(HEARD, 20, "no verdict")
     check(browser.eval("document.body.classList.contains('watching')"), "no viewer shown")
     return browser.eval("document.getElementById('verdict').textContent")
 
@@ -71,16 +77,23 @@ def watched_to_the_end(browser, seconds, what):
     return browser.eval("document.getElementById('ended-text').textContent")
 
 
-def desktop_says(game, data, text):
-    """The first line `crawlway --watch` prints for the link: its verdict,
-    said before the run is shown, which is then not waited for."""
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-        f.write("https://example.org/crawlway/#run=" + text + "\n")
+def desktop_says(game, data, text, whole=False):
+    """The first line `crawlway --watch` prints for the link (or, `whole`,
+    the text) in a file: its verdict, said before the run is shown, which is
+    then not waited for, or the sentence that refuses it."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, encoding="utf-8",
+                                     newline="") as f:
+        f.write(text if whole else "https://example.org/crawlway/#run=" + text + "\n")
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     process = subprocess.Popen([os.path.abspath(game), "--watch", f.name], cwd=data, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        return process.stdout.readline().strip()
+        said = process.stdout.readline().strip()
+        if not said:
+            process.wait()
+            said = process.stderr.read().strip()
+            said = said[len("Crawlway: "):] if said.startswith("Crawlway: ") else said
+        return said
     finally:
         process.kill()
         process.wait()
@@ -186,7 +199,7 @@ def jumps_and_speeds(url):
     try:
         said = watch(browser, url + "#run=" + link_text(SEVEN_LEVELS))
         check(said == "Verified: level 8, score 1279", "the seven-level run: %r" % said)
-        browser.click('[data-watch="8"]')  # pause
+        browser.click('[data-command="play-pause"]')
         browser.eval("document.getElementById('level-jump').selectedIndex = 3,"
                      " document.getElementById('level-jump').dispatchEvent(new Event('change'))")
         browser.wait("shownFrames.length > 5", 10, "no frames")
@@ -194,17 +207,17 @@ def jumps_and_speeds(url):
         browser.wait("shownFrames.length > %d + 3" % shown, 10, "no frames after the jump")
         level3 = browser.eval("shownFrames[shownFrames.length - 1]")
 
-        browser.click('[data-watch="12"]')  # from the start, still paused
+        browser.click('[data-command="from-the-start"]')  # still paused
         browser.eval("shownFrames.length = 0")
-        browser.click('[data-watch="8"]')  # play at x1
+        browser.click('[data-command="play-pause"]')  # play at x1
         browser.wait("shownFrames.indexOf(%d) >= 0" % level3, 150,
                      "watching at x1 never showed the frame the jump to level 3 showed")
         at1 = browser.eval("shownFrames.slice(0, shownFrames.indexOf(%d) + 1)" % level3)
         print("jump to level 3: the frame shown is frame %d of watching at x1" % (len(at1) - 1))
 
-        browser.click('[data-watch="12"]')
+        browser.click('[data-command="from-the-start"]')
         browser.eval("shownFrames.length = 0")
-        browser.click('[data-watch="6 6"]')  # x16
+        browser.click('[data-command="x16"]')
         browser.wait("shownFrames.length > %d" % (len(at1) // 16 + 2), 30, "no frames at x16")
         at16 = browser.eval("shownFrames.slice(0, %d)" % (len(at1) // 16))
         seen = set(at1)
@@ -219,27 +232,142 @@ def jumps_and_speeds(url):
         browser.close()
 
 
-def damaged_links(url):
-    """Each damaged link: one sentence on the cover, and a game of one's own
-    still to play."""
-    good = link_text(SEVEN_LEVELS)
-    cases = (("cut short", good[:40], "cut short"),
-             ("another version of the rules", good[:2] + "k" + good[3:], "rules"),
-             ("not a run", "hello", ""),
-             ("oversized", "A" * 250000, "longer than"))
+def mangled_links(page):
+    """The cases of tests/links/mangled.txt, their texts made with `page` as
+    the page's address, as tests/RunTest.cpp makes them: (name, where, text,
+    outcome)."""
+    run = link_text("fuzz/corpus/run/quit-combination-1.txt")
+    other = link_text("fuzz/corpus/run/touch-game-1.txt")
+    escapes = {"n": "\n", "r": "\r", "t": "\t"}
+    cases = []
+    with open("tests/links/mangled.txt", encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            name, where, pattern, outcome = line.split("\t")
+            text, marks = "", {}
+            for piece in re.findall(r"\\.|\{[^}]*\}|[^\\{]+", pattern):
+                if piece.startswith("\\"):
+                    text += escapes.get(piece[1], piece[1])
+                elif not piece.startswith("{"):
+                    text += piece
+                elif piece == "{page}":
+                    text += page
+                elif piece in ("{run}", "{other}"):
+                    text += run if piece == "{run}" else other
+                elif piece in ("{run|lower}", "{run|upper}"):
+                    text += run.lower() if piece == "{run|lower}" else run.upper()
+                elif piece.startswith("{run["):
+                    a, b = piece[5:-2].split(":")
+                    text += run[int(a) if a else None:int(b) if b else None]
+                elif piece.startswith("{A*"):
+                    text += "A" * int(piece[3:-1])
+                elif piece in ("{here}", "{there}"):
+                    marks[piece] = str(len(text) + 1)
+                else:
+                    raise AssertionError("%s: unknown %s" % (name, piece))
+            for mark, at in marks.items():
+                outcome = outcome.replace(mark, at)
+            cases.append((name, where, text, outcome))
+    return cases
+
+
+def page_says(browser, address):
+    """What the page makes of `address`: the sentence that refuses it on the
+    start cover, or the verdict on the run it holds, once watched."""
+    loaded(browser, address, None)
+    aim = browser.eval("start.querySelector('.aim').textContent")
+    refused = "This link's run cannot be watched. "
+    if aim.startswith(refused):
+        check(browser.eval("location.hash") == "", "a refused link stayed in the address")
+        return aim[len(refused):]
+    label = browser.eval("play.textContent")
+    check(label == "Watch the run", "neither refused nor offered to watch: %r, %r" % (aim, label))
+    browser.click("#play")
+    browser.wait(HEARD, 20, "no verdict")
+    return browser.eval("document.getElementById('verdict').textContent")
+
+
+def mangled(url, game, data):
+    """Each mangled link the page can be opened with comes to the outcome of
+    the table, and the desktop's --watch says the same of it; a run read is
+    in the address as the game gives it back, whatever was around it."""
     browser = Browser()
     try:
-        for name, text, word in cases:
-            loaded(browser, url + "#run=" + text, "Click to play")
-            aim = browser.eval("start.querySelector('.aim').textContent")
-            check(aim.startswith("This link's run cannot be watched. ") and word in aim
-                  and aim.count(". ") == 1,
-                  "a link %s: the cover says %r" % (name, aim))
-            print("a link %s: %r" % (name, aim))
-        browser.click("#play")
-        browser.wait("start.hidden && !document.body.classList.contains('watching')", 10,
-                     "after a damaged link, no game of one's own")
+        run = link_text("fuzz/corpus/run/quit-combination-1.txt")
+        tried = 0
+        for name, where, text, outcome in mangled_links(url):
+            if where != "both":
+                continue
+            said = page_says(browser, text)
+            check(said == outcome, "%s: the page says %r, not %r" % (name, said, outcome))
+            if outcome.startswith("Verified: "):
+                address = browser.eval("location.href")
+                check(address == url + "#run=" + run,
+                      "%s: the address is %r, not the run's own link" % (name, address[:120]))
+            desktop = desktop_says(game, data, text, whole=True)
+            check(desktop == outcome, "%s: the desktop says %r, the page %r" % (name, desktop, said))
+            print("%-60s page and desktop: %s" % (name, said if len(said) < 90 else said[:87] + "..."))
+            tried += 1
+        check(tried >= 20, "only %d cases tried in the page" % tried)
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+    finally:
+        browser.close()
+
+
+def oversized(url):
+    """Addresses of 2 and 10 MB: the page says at once that no run is that
+    long, and the tab answers meanwhile."""
+    browser = Browser()
+    try:
+        for megabytes in (2, 10):
+            address = url + "#run=" + "A" * (megabytes * 1000 * 1000)
+            browser.call("Page.navigate", url="about:blank")
+            browser.wait("location.href === 'about:blank'", 10, "no blank page")
+            began = time.time()
+            try:
+                browser.call("Page.navigate", url=address)
+            except Exception as reason:  # Chromium refuses to open it at all
+                print("%d MB: Chromium does not open the address: %s" % (megabytes, reason))
+                continue
+            opened = browser.eval("location.href.length")
+            if opened < len(address):
+                print("%d MB: Chromium opened %r instead" % (megabytes, browser.eval("location.href")[:60]))
+                continue
+            browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no start button")
+            ready = time.time() - began
+            aim = browser.eval("start.querySelector('.aim').textContent")
+            check(aim == "This link's run cannot be watched. The run is longer than the 200,000"
+                  " characters a run may have.", "%d MB: the cover says %r" % (megabytes, aim))
+            answered = time.time()
+            browser.eval("1 + 1")
+            print("%d MB: refused on a cover ready %.1f s after the navigation began, the tab"
+                  " answering in %.3f s" % (megabytes, ready, time.time() - answered))
+    finally:
+        browser.close()
+
+
+def leaving(url):
+    """The viewer is left in the middle of a run by its control; the closing
+    message offers a new game, which starts with no run in the address."""
+    browser = Browser()
+    try:
+        said = watch(browser, url + "#run=" + link_text(SEVEN_LEVELS))
+        browser.wait("shownFrames.length > 10", 10, "no frames while watching")
+        browser.click('[data-command="leave"]')
+        ended = watched_to_the_end(browser, 10, "left")
+        check(ended == said + ".", "after leaving, the closing message reads %r" % ended)
+        check(browser.eval("!document.getElementById('new-game').hidden"),
+              "no \"Play a new game\" after watching")
+        browser.eval("window.beforeReload = true")
+        browser.click("#new-game")
+        browser.wait("!window.beforeReload && typeof play !== 'undefined' && !play.disabled", 60,
+                     "no page loaded anew after \"Play a new game\"")
+        check(browser.eval("location.hash") == "" and browser.eval("play.textContent") == "Click to play",
+              "\"Play a new game\" did not lead to a game of one's own")
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("left while watching: %r; \"Play a new game\" then offers a game of one's own" % ended)
     finally:
         browser.close()
 
@@ -272,8 +400,8 @@ def runs_kept(url):
         loaded(browser, url, "Click to play")
         browser.click("#start .show-runs")
         browser.click("#runs-list button")
-        browser.wait("verdict !== null", 20, "the best run kept was not watched")
-        said = browser.eval("verdict")
+        browser.wait(HEARD, 20, "the best run kept was not watched")
+        said = browser.eval("document.getElementById('verdict').textContent")
         check(said == "Verified: level 8, score 1279", "the best run kept: %r" % said)
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
         print("runs kept: listed, forgotten, and the best watched at once: %r" % said)
@@ -285,7 +413,9 @@ def test_runs(site, data, game):
     server = serve(site)
     url = "http://127.0.0.1:%d/" % server.server_port
     try:
-        damaged_links(url)
+        mangled(url, game, data)
+        oversized(url)
+        leaving(url)
         runs_kept(url)
         text, words = touch_game_shared(url, data)
         shared_link_watched(url, data, game, text, words)
@@ -299,11 +429,11 @@ def test_runs(site, data, game):
 # From the game's start to its verdict, in the page: start-up, then the run
 # replayed without drawing.
 VERDICT_CLOCK = """(() => {
-  const callMain = Module.callMain, heard = heardVerdict;
+  const callMain = Module.callMain, heard = Module.onRunVerdict;
   Module.callMain = function (args) { window.startedAt = performance.now(); return callMain(args); };
-  heardVerdict = function (line) {
+  Module.onRunVerdict = function (verdict) {
     if (!window.verdictAt) window.verdictAt = performance.now();
-    return heard(line);
+    return heard(verdict);
   }; })()"""
 
 
