@@ -12,7 +12,7 @@ function keyFilter(event) {
   if (event.ctrlKey || event.altKey || event.metaKey || gameKeyCodes.indexOf(event.keyCode) < 0)
     event.stopImmediatePropagation();
   else if (event.type === 'keydown')
-    setTouch(false);
+    crawlway.setTouch(false);
 }
 addEventListener('keydown', keyFilter, true);
 addEventListener('keypress', keyFilter, true);
@@ -81,7 +81,7 @@ function letGoOfAll() {
   for (var id in fingers) hold(id, undefined);
 }
 document.addEventListener('pointerdown', function (event) {
-  if (event.pointerType === 'touch') setTouch(true);
+  if (event.pointerType === 'touch') crawlway.setTouch(true);
   var button = event.target.closest && event.target.closest('[data-button]');
   if (!button) return;
   event.preventDefault();

@@ -59,17 +59,19 @@ crawlway.readyForRuns = function () {
     setAim('A new game from where the run started: the same field, the buttons yours.');
     return;
   }
-  if (!location.hash) return;
-  var address = location.href;
+  // The address is read once: each reading copies it, however long it is.
+  var address = location.href, hash = address.indexOf('#');
+  if (hash < 0 || hash === address.length - 1) return;
   var read = Module.ccall('RunLengthProblem', 'string', ['number'], [address.length]);
   read = read ? {problem: read} : readRun(address);
+  var page = address.slice(0, hash);
   if (read.problem) {
     setAim('This link\'s run cannot be watched. ' + read.problem);
-    history.replaceState(null, '', pageAddress());
+    history.replaceState(null, '', page);
     return;
   }
   runToWatch = read.fragment;
-  history.replaceState(null, '', pageAddress() + runToWatch);
+  history.replaceState(null, '', page + runToWatch);
   setAim('A run shared with you, to watch as it was played: checked first, then frame for frame.');
   document.getElementById('own').hidden = false;
   // Two choices are room enough on the cover.

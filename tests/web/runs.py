@@ -316,34 +316,44 @@ def mangled(url, game, data):
         browser.close()
 
 
+# The page's tasks that held its thread 50 ms or more, as [start, duration].
+LONG_TASKS = """window.longTasks = [];
+new PerformanceObserver(function (list) {
+  list.getEntries().forEach(function (e) {
+    longTasks.push([Math.round(e.startTime), Math.round(e.duration)]); });
+}).observe({type: 'longtask', buffered: true});"""
+
+
 def oversized(url):
-    """Addresses of 2 and 10 MB: the page says at once that no run is that
-    long, and the tab answers meanwhile."""
+    """Addresses of 2 and 10 MB: the page says on its cover that no run is
+    that long, without reading the address. How long Chromium takes to open
+    such an address, and the longest task after the cover is ready, are
+    printed, not judged."""
     browser = Browser()
     try:
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=LONG_TASKS)
         for megabytes in (2, 10):
             address = url + "#run=" + "A" * (megabytes * 1000 * 1000)
             browser.call("Page.navigate", url="about:blank")
             browser.wait("location.href === 'about:blank'", 10, "no blank page")
             began = time.time()
-            try:
-                browser.call("Page.navigate", url=address)
-            except Exception as reason:  # Chromium refuses to open it at all
-                print("%d MB: Chromium does not open the address: %s" % (megabytes, reason))
-                continue
-            opened = browser.eval("location.href.length")
-            if opened < len(address):
-                print("%d MB: Chromium opened %r instead" % (megabytes, browser.eval("location.href")[:60]))
+            browser.call("Page.navigate", url=address)
+            if browser.eval("location.href") == "about:blank":
+                print("%d MB: Chromium does not open an address that long; the page never"
+                      " sees it" % megabytes)
                 continue
             browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no start button")
-            ready = time.time() - began
             aim = browser.eval("start.querySelector('.aim').textContent")
             check(aim == "This link's run cannot be watched. The run is longer than the 200,000"
                   " characters a run may have.", "%d MB: the cover says %r" % (megabytes, aim))
-            answered = time.time()
-            browser.eval("1 + 1")
-            print("%d MB: refused on a cover ready %.1f s after the navigation began, the tab"
-                  " answering in %.3f s" % (megabytes, ready, time.time() - answered))
+            check(browser.eval("location.hash") == "", "%d MB: the address kept its run" % megabytes)
+            ready = browser.eval("performance.getEntriesByName('ready')[0].startTime")
+            after = browser.eval("Math.max.apply(null, [0].concat(longTasks.filter(function (t) {"
+                                 " return t[0] + t[1] >= %f; }).map(function (t) { return t[1]; })))"
+                                 % ready)
+            print("%d MB: refused on the cover; the game ready %.1f s after the navigation began"
+                  " (%.1f s by the test's clock), the longest task from then %d ms" %
+                  (megabytes, ready / 1000, time.time() - began, after))
     finally:
         browser.close()
 
@@ -368,6 +378,77 @@ def leaving(url):
               "\"Play a new game\" did not lead to a game of one's own")
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
         print("left while watching: %r; \"Play a new game\" then offers a game of one's own" % ended)
+    finally:
+        browser.close()
+
+
+def boxes_in_view(browser, selectors):
+    """Each control's box, and whether all lie in the viewport apart from the
+    screen's."""
+    return browser.eval("""(() => {
+      const view = [innerWidth, innerHeight], screen = document.getElementById('screen')
+          .getBoundingClientRect();
+      return %s.map(s => { const r = document.querySelector(s).getBoundingClientRect();
+        const inside = r.left >= 0 && r.top >= 0 && r.right <= view[0] + 0.5 && r.bottom <= view[1] + 0.5;
+        const apart = r.right <= screen.left || r.left >= screen.right || r.bottom <= screen.top ||
+                      r.top >= screen.bottom;
+        return [s, inside && apart, [r.left, r.top, r.width, r.height].map(Math.round)]; }); })()"""
+                        % list(selectors))
+
+
+def touch_end_and_turn(url, data, game):
+    """A touch player pauses a game and ends it with the control the pause
+    offers: the game is kept as a run, which verifies. Then a run is watched
+    on a phone turned meanwhile and left: the on-screen buttons come back laid
+    out for the phone as it is held, none over the screen."""
+    browser = Browser()
+    try:
+        page = TouchPage(browser, url, data, 390, 844, 3)
+        page.start("phone")
+        browser.wait("window.drawn > 2", 15, "no frame drawn after the start")
+        page.tap_game(160, 105)
+        check(playing(page.game()), "a tap on \"Start Game\" did not start a level")
+        check(browser.eval("getComputedStyle(document.getElementById('end-game')).display") == "none",
+              "\"End this game\" is offered during play")
+        page.tap_control(8)  # Start: pause
+        browser.wait("document.body.classList.contains('paused')", 10, "the pause was not told")
+        box = browser.eval("(() => { const r = document.getElementById('end-game')"
+                           ".getBoundingClientRect(); return [r.width, r.height]; })()")
+        check(box[0] >= 44 and box[1] >= 44, "\"End this game\" is %s CSS pixels" % box)
+        x, y = page.centre("#end-game")
+        page.touch("touchStart", (x, y, 1))
+        page.touch("touchEnd", (x, y, 1))
+        browser.wait("!ended.hidden && !ended.querySelector('.share').hidden", 10,
+                     "\"End this game\" did not end the game with a run to share")
+        kept = browser.eval("JSON.parse(localStorage.getItem('crawlway-runs')).last")
+        text = kept["text"].split("#run=", 1)[1]
+        said = desktop_says(game, data, text)
+        check(said == "Verified: level 1, score %d" % kept["score"],
+              "the game ended by touch: the desktop says %r of its run" % said)
+        print("touch: paused, \"End this game\" (%dx%d): its run kept and verified: %r" %
+              (box[0], box[1], said))
+
+        browser.call("Page.navigate", url="about:blank")
+        browser.wait("location.href === 'about:blank'", 10, "no blank page")
+        browser.call("Page.navigate", url=url + "#run=" + link_text(SEVEN_LEVELS))
+        browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no start button")
+        x, y = page.centre("#play")
+        page.touch("touchStart", (x, y, 1))
+        page.touch("touchEnd", (x, y, 1))
+        browser.wait(HEARD, 20, "no verdict")
+        page.resize(844, 390)
+        browser.wait("innerWidth === 844", 10, "the phone did not turn")
+        verdict = boxes_in_view(browser, ["#verdict"])
+        check(verdict[0][1], "turned while watching, the verdict is off the screen: %s" % verdict)
+        x, y = page.centre('[data-command="leave"]')
+        page.touch("touchStart", (x, y, 1))
+        page.touch("touchEnd", (x, y, 1))
+        browser.wait("!ended.hidden", 10, "\"Stop watching\" did not leave the viewer")
+        placed = boxes_in_view(browser, ["#pad", "#face", "#system"])
+        check(all(p[1] for p in placed), "after watching on a turned phone: %s" % placed)
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("phone turned while watching: the verdict in view, and after leaving the viewer"
+              " the buttons laid out for landscape beside the screen: %s" % placed)
     finally:
         browser.close()
 
@@ -416,6 +497,7 @@ def test_runs(site, data, game):
         mangled(url, game, data)
         oversized(url)
         leaving(url)
+        touch_end_and_turn(url, data, game)
         runs_kept(url)
         text, words = touch_game_shared(url, data)
         shared_link_watched(url, data, game, text, words)
