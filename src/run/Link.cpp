@@ -214,9 +214,16 @@ bool ReadRunLink(const std::string& text, CRun& run, std::string& error)
     if (characters.empty())
         return fail(marked && at < text.size() ? CannotBePart(text, at) : "The text holds no run.");
 
+    // A run is read from as many characters as a run may have; what follows
+    // them is only read for the sentence about a run that long.
     size_t length = 0;
     std::string refusal;
-    if (!DecodeRunFrom(characters, run, length, refusal)) {
+    const bool head = characters.size() > RunTextLimit;
+    const bool decoded =
+        DecodeRunFrom(head ? characters.substr(0, RunTextLimit) : characters, run, length, refusal);
+    if (!decoded && head)
+        DecodeRunFrom(characters, run, length, refusal);
+    if (!decoded) {
         if (at < text.size() && !ProperTail(text, at))
             return fail(marked ? CannotBePart(text, at) : "The text holds no run.");
         return fail(refusal);
