@@ -37,14 +37,29 @@ function storeRuns(runs) {
   } catch (e) { /* storage turned off or full: the runs are not kept */ }
 }
 
+// The game's exported call `name` with a string and a number, made directly:
+// while the game's main loop waits for the page, Emscripten's ccall would
+// answer with a promise of the loop's end instead of the call's result. A
+// string the call returns is read back.
+function callGame(name, text, number, returnsText) {
+  var size = Module.lengthBytesUTF8(text) + 1, at = Module._malloc(size);
+  Module.stringToUTF8(text, at, size);
+  try {
+    var result = Module['_' + name](at, number || 0);
+    return returnsText ? (result ? Module.UTF8ToString(result) : null) : result;
+  } finally {
+    Module._free(at);
+  }
+}
+
 // What the game makes of `text` (a whole address, or a run kept by an
 // earlier version of this page, which kept a run without its marker): its
 // run as a link's fragment, or the sentence that says why there is none.
 function readRun(text) {
   Module.FS.writeFile(RunFile, text);
-  var problem = Module.ccall('RunProblem', 'string', ['string'], [RunFile]);
+  var problem = callGame('RunProblem', RunFile, 0, true);
   if (problem) return {problem: problem};
-  return {fragment: Module.ccall('RunFragmentOf', 'string', ['string'], [RunFile])};
+  return {fragment: callGame('RunFragmentOf', RunFile, 0, true)};
 }
 function linkTo(text) {
   var read = readRun(text);
@@ -62,8 +77,8 @@ crawlway.readyForRuns = function () {
   // The address is read once: each reading copies it, however long it is.
   var address = location.href, hash = address.indexOf('#');
   if (hash < 0 || hash === address.length - 1) return;
-  var read = Module.ccall('RunLengthProblem', 'string', ['number'], [address.length]);
-  read = read ? {problem: read} : readRun(address);
+  var tooLong = Module._RunLengthProblem(address.length);
+  var read = tooLong ? {problem: Module.UTF8ToString(tooLong)} : readRun(address);
   var page = address.slice(0, hash);
   if (read.problem) {
     setAim('This link\'s run cannot be watched. ' + read.problem);
@@ -126,9 +141,7 @@ crawlway.runVerdict = function (given) {
 };
 
 // The viewer's commands, by the names the game knows them by.
-function command(name, argument) {
-  Module.ccall('ViewerCommandNamed', 'number', ['string', 'number'], [name, argument || 0]);
-}
+function command(name, argument) { callGame('ViewerCommandNamed', name, argument); }
 document.querySelectorAll('#viewer [data-command]').forEach(function (button) {
   button.addEventListener('click', function () { command(button.dataset.command); });
 });

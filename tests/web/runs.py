@@ -132,7 +132,8 @@ def touch_game_shared(url, data):
         check(sheet["url"].startswith(url.split("#")[0] + "#run="),
               "the shared link is not the page's own address: %s" % sheet["url"][:80])
         text = sheet["url"].split("#run=", 1)[1]
-        check(kept["last"]["text"] == text and kept["best"]["text"] == text,
+        # Kept as the game gave it: the run as a link's fragment.
+        check(kept["last"]["text"] == "#run=" + text and kept["best"]["text"] == "#run=" + text,
               "the run kept is not the one shared")
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
         print("phone: a touch game, %s; shared as a link of %d characters" %
@@ -438,6 +439,9 @@ def touch_end_and_turn(url, data, game):
         browser.wait(HEARD, 20, "no verdict")
         page.resize(844, 390)
         browser.wait("innerWidth === 844", 10, "the phone did not turn")
+        # Laid out again on the resize event, which comes in a task of its own.
+        browser.wait("new Promise(r => requestAnimationFrame(() => setTimeout(() => r(true))))",
+                     5, "no frame after the turn")
         verdict = boxes_in_view(browser, ["#verdict"])
         check(verdict[0][1], "turned while watching, the verdict is off the screen: %s" % verdict)
         x, y = page.centre('[data-command="leave"]')
