@@ -49,7 +49,9 @@ function heldBy(button) {
 // enough to see the cursor reach each cell and lift the finger on the one
 // wanted (a row of 8 in under a second). The turns do not repeat: a tile
 // turned twice by a finger left a moment too long is a tile lost.
-var RepeatDelay = 400, RepeatEvery = 110, Directions = [0, 2, 4, 6];
+// Read at each press from `crawlway.repeat`, where a test may stretch them.
+var Directions = [0, 2, 4, 6];
+crawlway.repeat = {delay: 400, every: 110};
 var repeats = {};
 function repeat(button, held) {
   clearTimeout(repeats[button]);
@@ -57,8 +59,8 @@ function repeat(button, held) {
   if (!held || Directions.indexOf(button) < 0) return;
   repeats[button] = setTimeout(function again() {
     send('press', button);
-    repeats[button] = setTimeout(again, RepeatEvery);
-  }, RepeatDelay);
+    repeats[button] = setTimeout(again, crawlway.repeat.every);
+  }, crawlway.repeat.delay);
 }
 function hold(id, button) {
   var before = fingers[id];

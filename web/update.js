@@ -82,5 +82,6 @@ setInterval(lookForUpdate, 15 * 60 * 1000);
 document.getElementById('update-now').addEventListener('click', takeNewest);
 
 crawlway.takeNewest = takeNewest;
+crawlway.lookForUpdate = lookForUpdate;
 crawlway.keepForOffline = keepForOffline;
 })();
