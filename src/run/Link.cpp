@@ -226,6 +226,10 @@ bool ReadRunLink(const std::string& text, CRun& run, std::string& error)
     if (!decoded) {
         if (at < text.size() && !ProperTail(text, at))
             return fail(marked ? CannotBePart(text, at) : "The text holds no run.");
+        // Words in one case are far likelier than a run's text alone whose
+        // letters changed.
+        if (!marked && refusal == "The link's letters have changed case.")
+            return fail("The text holds no run.");
         return fail(refusal);
     }
     // A run's bytes say where it ends, so a run ends where its own characters
