@@ -108,13 +108,15 @@ TEST(Controls, TheReadmesTableIsTheGames)
 
 TEST(Controls, ThePagesKeysAreTheGames)
 {
+    const std::string input = Read(CRAWLWAY_SOURCE_DIR "/web/input.js");
     const std::string page = Read(CRAWLWAY_SOURCE_DIR "/web/index.html");
+    ASSERT_FALSE(input.empty());
     ASSERT_FALSE(page.empty());
 
     // The keys the page lets through to the game: those of the controls and
     // Escape, which pauses.
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(page, match, std::regex(R"(gameKeyCodes = \[([0-9, ]*)\])")));
+    ASSERT_TRUE(std::regex_search(input, match, std::regex(R"(gameKeyCodes = \[([0-9, ]*)\])")));
     std::set<int> passed, expected = {27};
     std::stringstream codes(match[1].str());
     for (std::string code; std::getline(codes, code, ',');)

@@ -108,15 +108,16 @@ TEST(Run, ADamagedOrForgedLinkIsToldInOneSentence)
     const struct {
         const char* what;
         std::string text;
-        const char* says;
+        std::string says;
     } cases[] = {
-        {"empty", "", "The link holds no run."},
-        {"a link without a run", "https://example.org/#run=", "The link holds no run."},
-        {"not base64", "AAAA$$$", "The run is damaged: it holds characters that no run has."},
+        {"empty", "", "The text holds no run."},
+        {"a link without a run", "https://example.org/#run=", "The text holds no run."},
+        {"not base64", "#run=AAAA$$$", "Character 10, '$', cannot be part of a run."},
         {"cut short", good.substr(0, good.size() - 4), "The run is cut short."},
         {"one byte", "AQ", "The run is cut short."},
         {"bytes after its end", Text(Bytes(Number(0)) + "xyz"),
-         "The run is damaged: it goes on after its end."},
+         "The run is damaged: it goes on after its end, at character " +
+             std::to_string(Text(Bytes(Number(0))).size() + 1) + "."},
         {"another format", Text(Bytes(Number(0), 100, 0, 1, 2)),
          "The run is in format 2; this game reads format 1."},
         {"another version of the rules", Text(Bytes(Number(0), 100, 0, 7)),
@@ -126,11 +127,11 @@ TEST(Run, ADamagedOrForgedLinkIsToldInOneSentence)
         {"button 51", Text(Bytes(Number(1) + Item(5, 255))),
          "The run presses button 51; the handheld's buttons are numbered 0 to 19."},
         {"millions of events", Text(Bytes(Number(5000000))),
-         "The run holds 5000000 presses and releases, more than the 100000 a run may have."},
+         "The run holds 5,000,000 presses and releases, more than the 100,000 a run may have."},
         {"a billion frames claimed", Text(Bytes(Number(0), 1000000000)),
-         "The run claims 1000000000 frames, more than the 1000000 a run may have."},
+         "The run claims 1,000,000,000 frames, more than the 1,000,000 a run may have."},
         {"a press beyond the frame limit", Text(Bytes(Number(1) + Item(2000000, 4))),
-         "The run has a press at frame 2000000, beyond the 1000000 frames a run may have."},
+         "The run has a press at frame 2,000,000, beyond the 1,000,000 frames a run may have."},
         {"a press after its end", Text(Bytes(Number(1) + Item(500, 4), 100)),
          "The run is damaged: what it claims does not fit what it holds."},
         {"levels won without level ends", Text(Bytes(Number(0), 100, 3)),
@@ -139,7 +140,10 @@ TEST(Run, ADamagedOrForgedLinkIsToldInOneSentence)
          "The run was played by another version of the rules (18446744073709551615); this game "
          "plays version 1."},
         {"longer than any run", std::string(RunTextLimit + 1, 'A'),
-         "The run is longer than the 200000 characters a run may have."},
+         "The run is longer than the 200,000 characters a run may have."},
+        {"one character more than its bytes", good + "A",
+         "The run is damaged: it goes on after its end, at character " +
+             std::to_string(good.size() + 1) + "."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -481,4 +485,174 @@ TEST_F(WatchingTest, EveryPictureAtX16AndAfterAJumpIsTheOneX1Shows)
     EXPECT_TRUE(odd.empty()) << "the jump's picture at frame " << firstShown
                              << " differs from x1's";
     seams::onFlip = nullptr;
+}
+
+namespace
+{
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    return whole.str();
+}
+
+// The run's text of a file of fuzz/corpus/run/.
+std::string CorpusRun(const char* name)
+{
+    const std::string link =
+        ReadWhole(std::string(CRAWLWAY_SOURCE_DIR) + "/fuzz/corpus/run/" + name);
+    return link.substr(link.find("#run=") + 5,
+                       link.find_last_not_of("\r\n") - link.find("#run=") - 4);
+}
+
+// A case of tests/links/mangled.txt, its text made as that file says.
+struct MangledLink {
+    std::string name, where, text, outcome;
+};
+
+std::vector<MangledLink> MangledLinks(const std::string& page)
+{
+    const std::string run = CorpusRun("quit-combination-1.txt");
+    const std::string other = CorpusRun("touch-game-1.txt");
+    std::vector<MangledLink> cases;
+    std::ifstream in(std::string(CRAWLWAY_SOURCE_DIR) + "/tests/links/mangled.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        for (size_t at = 0, tab; at <= line.size(); at = tab + 1) {
+            tab = line.find('\t', at);
+            tab = tab == std::string::npos ? line.size() : tab;
+            fields.push_back(line.substr(at, tab - at));
+        }
+        if (fields.size() != 4) {
+            ADD_FAILURE() << "not four fields: " << line;
+            continue;
+        }
+        MangledLink c{fields[0], fields[1], "", fields[3]};
+        std::map<std::string, size_t> marks;
+        const std::string& pattern = fields[2];
+        for (size_t at = 0; at < pattern.size();) {
+            if (pattern[at] == '\\' && at + 1 < pattern.size()) {
+                const char escaped = pattern[at + 1];
+                c.text += escaped == 'n'   ? '\n'
+                          : escaped == 'r' ? '\r'
+                          : escaped == 't' ? '\t'
+                                           : escaped;
+                at += 2;
+                continue;
+            }
+            if (pattern[at] != '{') {
+                c.text += pattern[at++];
+                continue;
+            }
+            const size_t end = pattern.find('}', at);
+            const std::string token = pattern.substr(at + 1, end - at - 1);
+            at = end + 1;
+            if (token == "page") {
+                c.text += page;
+            } else if (token == "run" || token == "other") {
+                c.text += token == "run" ? run : other;
+            } else if (token == "run|lower" || token == "run|upper") {
+                for (const char ch : run)
+                    c.text += char(token == "run|lower" ? tolower(ch) : toupper(ch));
+            } else if (token.rfind("run[", 0) == 0) {
+                // [A:B] as Python slices, A and B each possibly empty or negative.
+                const size_t colon = token.find(':');
+                const std::string a = token.substr(4, colon - 4);
+                const std::string b = token.substr(colon + 1, token.size() - colon - 2);
+                const long n = long(run.size());
+                long from = a.empty() ? 0 : std::stol(a), to = b.empty() ? n : std::stol(b);
+                from = from < 0 ? from + n : from;
+                to = to < 0 ? to + n : to;
+                c.text += run.substr(size_t(from), size_t(to - from));
+            } else if (token.rfind("A*", 0) == 0) {
+                c.text += std::string(std::stoul(token.substr(2)), 'A');
+            } else if (token == "here" || token == "there") {
+                size_t characters = 1;
+                for (const char ch : c.text)
+                    characters += (uint8_t(ch) & 0xc0) != 0x80;
+                marks[token] = characters;
+            } else {
+                ADD_FAILURE() << c.name << ": unknown {" << token << "}";
+            }
+        }
+        for (const auto& mark : marks)
+            for (size_t at; (at = c.outcome.find("{" + mark.first + "}")) != std::string::npos;)
+                c.outcome.replace(at, mark.first.size() + 2, std::to_string(mark.second));
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class MangledLinksTest : public GameHarness
+{
+  protected:
+    // The verdict on the run read, or the sentence that refused the text.
+    std::string Outcome(bool read, CRun& run, const std::string& error)
+    {
+        return read ? m_game->VerifyRun(run).sentence : error;
+    }
+};
+
+} // namespace
+
+// Every case of the table, read as a link and from a file, comes to the
+// outcome the table gives; a text that is read is read as the very run
+// shared, never as another.
+TEST_F(MangledLinksTest, EachComesToItsOutcomeFromALinkAndFromAFile)
+{
+    const std::string shared = CorpusRun("quit-combination-1.txt");
+    const std::vector<MangledLink> cases = MangledLinks("https://example.org/crawlway/");
+    ASSERT_GE(cases.size(), 20u);
+    char path[] = "/tmp/crawlway-link-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const MangledLink& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRun run;
+        std::string error;
+        const bool read = ReadRunLink(c.text, run, error);
+        const std::string encoded = run.Encode();
+        EXPECT_EQ(Outcome(read, run, error), c.outcome);
+        if (read && c.outcome.rfind("Verified: ", 0) == 0) {
+            EXPECT_EQ(encoded, shared);
+        }
+
+        std::ofstream(path, std::ios::binary) << c.text;
+        CRun fromFile;
+        std::string fileError;
+        const bool readFromFile = ReadRunArgument(path, fromFile, fileError);
+        EXPECT_EQ(readFromFile, read);
+        EXPECT_EQ(fileError, read ? "" : error) << "the file says otherwise than the link";
+        if (readFromFile) {
+            EXPECT_EQ(fromFile.Encode(), encoded);
+        }
+    }
+    unlink(path);
+}
+
+// A file is read only so far: one far longer than any link is refused as a
+// link that long is, without being read to its end.
+TEST(Run, AFileFarLongerThanAnyLinkIsRefusedAsTooLong)
+{
+    char path[] = "/tmp/crawlway-link-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "https://example.org/crawlway/#run=" << CorpusRun("quit-combination-1.txt") << "\n";
+        out << std::string(3 * RunLinkLimit, ' ');
+    }
+    CRun run;
+    std::string error;
+    EXPECT_FALSE(ReadRunArgument(path, run, error));
+    EXPECT_EQ(error, "The run is longer than the 200,000 characters a run may have.");
+    EXPECT_FALSE(RunLinkLengthAccepted(RunLinkLimit + 1, error));
+    EXPECT_TRUE(RunLinkLengthAccepted(RunLinkLimit, error));
+    unlink(path);
 }

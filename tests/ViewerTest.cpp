@@ -23,12 +23,13 @@ TEST(Viewer, ButtonsAndWordsNameTheCommands)
         const char* word;
         ViewerCommand command;
     } words[] = {
-        {"pause", ViewPause}, {"x1", ViewSpeed1},   {"x4", ViewSpeed4},  {"x16", ViewSpeed16},
-        {"level", ViewLevel}, {"first", ViewFirst}, {"last", ViewLast},  {"leave", ViewLeave},
-        {"X4", ViewNothing},  {"", ViewNothing},    {"x8", ViewNothing}, {nullptr, ViewNothing},
+        {"play-pause", ViewPause}, {"x1", ViewSpeed1},   {"x4", ViewSpeed4},
+        {"x16", ViewSpeed16},      {"level", ViewLevel}, {"from-the-start", ViewFirst},
+        {"to-the-end", ViewLast},  {"leave", ViewLeave}, {"X4", ViewNothing},
+        {"pause", ViewNothing},    {"", ViewNothing},    {nullptr, ViewNothing},
     };
     for (const auto& c : words)
-        EXPECT_EQ(ViewerCommandNamed(c.word), c.command) << (c.word ? c.word : "(null)");
+        EXPECT_EQ(ViewerCommandOfWord(c.word), c.command) << (c.word ? c.word : "(null)");
 }
 
 TEST(Viewer, SpeedsStepByFourBetweenOneAndSixteen)

@@ -66,7 +66,7 @@ hex_to_base64(${GAME_JS_SHA256} GAME_JS_INTEGRITY)
 
 # The page's scripts go inside it: one file fewer to fetch, and to keep in step.
 set(PAGE_SCRIPTS "")
-foreach(script page.js update.js load.js runs.js board.js)
+foreach(script input.js page.js update.js load.js runs.js board.js)
   file(READ ${WEB}/${script} text)
   string(APPEND PAGE_SCRIPTS "${text}")
 endforeach()

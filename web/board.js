@@ -91,7 +91,7 @@
   }
   // "Post to the board", for the player's last game until it is posted.
   function offerPost() {
-    var run = typeof lastRun !== 'undefined' ? lastRun : null;
+    var run = crawlway.lastRun();
     document.querySelectorAll('.post').forEach(function (button) {
       button.hidden = !base || !run || run.text === posted;
     });
@@ -108,11 +108,11 @@
     sessionStorage.removeItem(DailyKey);
   } catch (e) { /* storage turned off: nothing wished */ }
   daily.addEventListener('click', function () {
-    if (typeof gameStarted !== 'undefined' && gameStarted) {
+    if (crawlway.gameStarted()) {
       try { sessionStorage.setItem(DailyKey, '1'); } catch (e) { return; }
-      return takeNewest();
+      return crawlway.takeNewest();
     }
-    startGame(['--daily']);
+    crawlway.startGame(['--daily']);
   });
 
   // The page's hooks into the game's callbacks (load.js): each does what it
@@ -121,7 +121,7 @@
   var gameEnded = Module.onGameEnded;
   Module.onReadyToPlay = function () {
     ready.apply(this, arguments);
-    if (typeof runToWatch !== 'undefined' && (runToWatch || runToPlay)) return;
+    if (crawlway.runOnOffer()) return;
     daily.hidden = false;
     if (wished) {
       start.querySelector('.aim').textContent =
@@ -188,7 +188,7 @@
   });
 
   function post(name) {
-    var run = lastRun, secret = player(true);
+    var run = crawlway.lastRun(), secret = player(true);
     if (!secret) return tell('The board needs the browser\'s storage to know you again.');
     tell('Posting…');
     ask('api/runs', {
@@ -291,13 +291,13 @@
     ask('api/entries/' + encodeURIComponent(entry.entry) + '/run', {cache: 'no-store'})
         .then(function (answer) {
           var text = answer.status === 200 && typeof answer.body.run === 'string'
-              ? answer.body.run.split('#run=').pop().trim() : null;
+              ? answer.body.run : null;
           if (!text) {
             boardSaid.textContent = trouble(answer);
             return;
           }
           boardView.close();
-          watchKept(text);
+          crawlway.watchKept(text);
         });
   }
 })();

@@ -2,7 +2,9 @@
 // gave it (`build`, written into the page by Site.cmake), a sentence and a
 // reload that fetches afresh whenever a file fails or the game cannot start,
 // and a new version offered, never forced, once one is ready.
-
+(function () {
+var canvas = document.getElementById('canvas'), start = document.getElementById('start');
+var ended = document.getElementById('ended'), play = document.getElementById('play');
 var failed = false;
 
 // What went wrong, in a sentence, on the page's own cover: never a page
@@ -11,7 +13,7 @@ function fail(sentence) {
   if (failed) return;
   failed = true;
   console.info('Crawlway: ' + sentence);
-  if (typeof letGoOfAll === 'function') letGoOfAll();
+  if (crawlway.letGoOfAll) crawlway.letGoOfAll();
   start.hidden = true;
   ended.hidden = true;
   canvas.hidden = true;
@@ -26,7 +28,7 @@ function fail(sentence) {
 // over first.
 function reloadAfresh() {
   try { sessionStorage.setItem('crawlway-afresh', '1'); } catch (e) { /* as above */ }
-  takeNewest();
+  crawlway.takeNewest();
 }
 
 // --- checking a file against its hash ------------------------------------
@@ -152,17 +154,17 @@ var failures = [];
 // game can read them, which is what the game wants.
 var SdlNotes = ['WARNING: copying canvas data to memory for compatibility'];
 
-var Module = {
+// The game's code finds its module by this global name.
+var Module = window.Module = {
   canvas: gameCanvas,
   display: canvas,
   // The sounds are decoded by Web Audio when the game opens them, not as
   // media elements while the page loads: those took seconds to report
   // themselves ready, and kept "Click to play" waiting.
   noAudioDecoding: true,
-  // The game's standard output holds only a watched run's verdict (runs.js).
-  print: function (text) {
-    if (!heardVerdict(text)) console.info(text);
-  },
+  // The game's standard output holds only a watched run's verdict, which the
+  // page gets as data (onRunVerdict).
+  print: function (text) { console.info(text); },
   locateFile: function (path) {
     return {'crawlway.wasm': build.wasm, 'crawlway.data': build.data}[path] || path;
   },
@@ -183,27 +185,31 @@ var Module = {
     // Its room kept, so that nothing on the cover moves.
     document.getElementById('loading').style.visibility = 'hidden';
     play.disabled = false;
-    readyForRuns();
-    sayHowToPlay();
-    keepForOffline();
+    crawlway.readyForRuns();
+    crawlway.sayHowToPlay();
+    crawlway.keepForOffline();
   },
   onPlaying: function (playing) {
-    if (playing) runPlayed();
+    if (playing) crawlway.runPlayed();
     document.body.classList.toggle('playing', playing);
-    wantAwake = playing;
-    keepAwake();
+    crawlway.notePlaying(playing);
+    crawlway.stayAwake(playing);
   },
   onGameEnded: function () {
     if (failures.length) return fail('The game could not start. ' + failures.join(' '));
-    letGoOfAll();
+    crawlway.letGoOfAll();
     document.body.classList.remove('playing');
-    wantAwake = false;
-    keepAwake();
+    crawlway.noteGameOver();
+    crawlway.stayAwake(false);
     canvas.hidden = true;
     ended.hidden = false;
-    gameEnded();
+    crawlway.gameEnded();
   },
-  onRunEnded: function (text, level, score) { runEnded(text, level, score); }
+  onRunEnded: function (fragment, level, score) {
+    crawlway.noteGameOver();
+    crawlway.runEnded(fragment, level, score);
+  },
+  onRunVerdict: function (verdict) { crawlway.runVerdict(verdict); }
 };
 
 // An exception the page did not expect, before or during play.
@@ -273,5 +279,10 @@ function startGame(args) {
   canvas.focus();
   Module.callMain(args);
 }
-play.addEventListener('click', function () { startGame(gameArguments()); });
+play.addEventListener('click', function () { startGame(crawlway.gameArguments()); });
 document.getElementById('reload').addEventListener('click', reloadAfresh);
+
+crawlway.failed = function () { return failed; };
+crawlway.gameStarted = function () { return gameStarted; };
+crawlway.startGame = startGame;
+})();

@@ -3,6 +3,9 @@
 // for the others and the viewer's controls for a run watched, full screen,
 // the screen kept awake during play, and the start button's words for the
 // way the player plays.
+(function () {
+var play = document.getElementById('play'), keys = document.getElementById('keys');
+var viewer = document.getElementById('viewer'), canvas = document.getElementById('canvas');
 
 // Touch players get the buttons, the others the key line; the last way of
 // playing used decides.
@@ -16,9 +19,10 @@ function setTouch(touch) {
 // What the start button does: a run of a link, or from where one started
 // (runs.js), or a game of the player's own.
 function sayHowToPlay() {
+  var run = crawlway.runOnOffer ? crawlway.runOnOffer() : null;
   if (!play.disabled)
-    play.textContent = runToWatch ? 'Watch the run'
-                     : runToPlay ? 'Play this game yourself'
+    play.textContent = run === 'watch' ? 'Watch the run'
+                     : run === 'play' ? 'Play this game yourself'
                      : document.body.classList.contains('touch') ? 'Tap to play' : 'Click to play';
 }
 
@@ -41,11 +45,15 @@ function fit() {
   function snap(v) { return Math.round(v * ratio) / ratio; }
   var inset = insets(), top = inset[0], left = inset[3];
   var width = innerWidth - inset[1] - left, height = innerHeight - top - inset[2];
-  var watching = document.body.classList.contains('watching');
-  var touch = document.body.classList.contains('touch') && !watching;
+  // While a run is watched the viewer's controls replace the on-screen
+  // buttons under the screen; the buttons are still placed for the way the
+  // phone is held, so that they are right when they come back.
+  var viewing = document.body.classList.contains('watching');
+  var touchControls = document.body.classList.contains('touch');
+  var touch = touchControls && !viewing;
   var portrait = height >= width;
   var freeWidth = width, freeHeight = height;
-  var below = watching ? viewer : keys;
+  var below = viewing ? viewer : keys;
   if (!touch) freeHeight -= below.offsetHeight;
   else if (portrait) freeHeight -= ControlsHeight;
   else freeWidth -= 2 * ControlsWidth;
@@ -57,7 +65,7 @@ function fit() {
   var screen = document.getElementById('screen');
   screen.style.transform = 'translate(' + x + 'px, ' + y + 'px) scale(' + scale / ratio + ')';
   below.style.top = y + h + 'px';
-  if (touch) placeControls(portrait, x, y, w, h, top, left, width, height);
+  if (touchControls) placeControls(portrait, x, y, w, h, top, left, width, height);
 }
 
 // Start and full screen are the system row: as tall as a fingertip at the
@@ -122,6 +130,10 @@ if (document.fullscreenEnabled || document.webkitFullscreenEnabled) {
 // Held while the game is played; let go on pause, in the menu and when the
 // page is hidden (where the browser lets go of it by itself).
 var wakeLock = null, wantAwake = false, asking = false;
+crawlway.stayAwake = function (awake) {
+  wantAwake = awake;
+  keepAwake();
+};
 function keepAwake() {
   if (wantAwake && !document.hidden && !wakeLock && !asking && navigator.wakeLock) {
     asking = true;
@@ -138,3 +150,8 @@ function keepAwake() {
   }
 }
 document.addEventListener('visibilitychange', keepAwake);
+
+crawlway.setTouch = setTouch;
+crawlway.sayHowToPlay = sayHowToPlay;
+crawlway.fit = fit;
+})();

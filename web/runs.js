@@ -1,28 +1,31 @@
-// Runs in the page: a link to this page whose fragment holds a run
-// ("#run=…", never sent to any server) is checked, verified by the game and
-// watched with the viewer's controls; a finished game is offered for
-// sharing, and the player's best and last run are kept in the browser's
-// storage (the game itself keeps nothing). The game reads a run from a file
-// of its own file system, as the desktop's does from its command line.
-
+// Runs in the page: a link to this page whose fragment holds a run (never
+// sent to any server) is read, verified by the game and watched with the
+// viewer's controls; a finished game is offered for sharing, and the
+// player's best and last run are kept in the browser's storage (the game
+// itself keeps nothing). The page hands the game its address as it stands,
+// in a file of the game's own file system, as the desktop's command line
+// names a file; the game reads it, says what is wrong with it, and gives the
+// run back as a link's fragment. The page knows neither the marker of a run
+// in a link nor the viewer's buttons.
+(function () {
 var RunFile = '/tmp/run.txt', RunsKey = 'crawlway-runs', NextKey = 'crawlway-next';
+var start = document.getElementById('start'), ended = document.getElementById('ended');
+var canvas = document.getElementById('canvas');
 
-// The run of the link the page was opened with, or of a game to play from
-// its start, as the page before a reload wished (below); null without.
+// The run to watch, as the game gave back its fragment, or the text of a
+// game to play from its start, as the page before a reload wished (below).
 var runToWatch = null, runToPlay = null;
-var linkText = location.hash.indexOf('#run=') === 0 ? location.hash.slice(5) : null;
 try {
   runToPlay = sessionStorage.getItem(NextKey);
   sessionStorage.removeItem(NextKey);
 } catch (e) { /* storage turned off: nothing wished */ }
 
-var watching = null;   // the run being watched: its text
-var verdict = null;    // the game's verdict on it
+var watching = null;   // the run being watched: its fragment
+var verdict = null;    // the game's verdict on it: {verified, level, score, partsIn, sentence}
 var lastRun = null;    // this page's last finished game: {text, level, score}
 var sharedNotice = document.getElementById('shared');
 
 function pageAddress() { return location.href.split('#')[0]; }
-function linkTo(text) { return pageAddress() + '#run=' + text; }
 
 function storedRuns() {
   try { return JSON.parse(localStorage.getItem(RunsKey)) || {}; } catch (e) { return {}; }
@@ -34,100 +37,118 @@ function storeRuns(runs) {
   } catch (e) { /* storage turned off or full: the runs are not kept */ }
 }
 
-// Null when the game can watch `text`, else the sentence that says why not:
-// the game's own decoding, on the file it would read.
-function runProblem(text) {
-  Module.FS.writeFile(RunFile, text);
-  return Module.ccall('RunProblem', 'string', ['string'], [RunFile]);
+// The game's exported call `name` with a string and a number, made directly:
+// while the game's main loop waits for the page, Emscripten's ccall would
+// answer with a promise of the loop's end instead of the call's result. A
+// string the call returns is read back.
+function callGame(name, text, number, returnsText) {
+  var size = Module.lengthBytesUTF8(text) + 1, at = Module._malloc(size);
+  Module.stringToUTF8(text, at, size);
+  try {
+    var result = Module['_' + name](at, number || 0);
+    return returnsText ? (result ? Module.UTF8ToString(result) : null) : result;
+  } finally {
+    Module._free(at);
+  }
 }
 
-// The start cover, once the game's code is ready: what the link holds.
-function readyForRuns() {
+// What the game makes of `text` (a whole address, or a run kept by an
+// earlier version of this page, which kept a run without its marker): its
+// run as a link's fragment, or the sentence that says why there is none.
+function readRun(text) {
+  Module.FS.writeFile(RunFile, text);
+  var problem = callGame('RunProblem', RunFile, 0, true);
+  if (problem) return {problem: problem};
+  return {fragment: callGame('RunFragmentOf', RunFile, 0, true)};
+}
+function linkTo(text) {
+  var read = readRun(text);
+  return read.fragment ? pageAddress() + read.fragment : null;
+}
+
+// The start cover, once the game's code is ready: what the address holds.
+// An address too long for any run is refused before it is read.
+crawlway.readyForRuns = function () {
   showRunsButtons();
   if (runToPlay) {
     setAim('A new game from where the run started: the same field, the buttons yours.');
-  } else if (linkText !== null) {
-    var problem = runProblem(linkText);
-    if (problem) {
-      setAim('This link\'s run cannot be watched. ' + problem);
-      history.replaceState(null, '', pageAddress());
-    } else {
-      runToWatch = linkText;
-      setAim('A run shared with you, to watch as it was played: checked first, then frame for frame.');
-      document.getElementById('own').hidden = false;
-      // Two choices are room enough on the cover.
-      start.querySelector('.show-runs').remove();
-    }
+    return;
   }
-}
+  // The address is read once: each reading copies it, however long it is.
+  var address = location.href, hash = address.indexOf('#');
+  if (hash < 0 || hash === address.length - 1) return;
+  var tooLong = Module._RunLengthProblem(address.length);
+  var read = tooLong ? {problem: Module.UTF8ToString(tooLong)} : readRun(address);
+  var page = address.slice(0, hash);
+  if (read.problem) {
+    setAim('This link\'s run cannot be watched. ' + read.problem);
+    history.replaceState(null, '', page);
+    return;
+  }
+  runToWatch = read.fragment;
+  history.replaceState(null, '', page + runToWatch);
+  setAim('A run shared with you, to watch as it was played: checked first, then frame for frame.');
+  document.getElementById('own').hidden = false;
+  // Two choices are room enough on the cover.
+  start.querySelector('.show-runs').remove();
+};
 function setAim(sentence) { start.querySelector('.aim').textContent = sentence; }
+crawlway.runOnOffer = function () { return runToWatch ? 'watch' : runToPlay ? 'play' : null; };
 
 // What the start button gives the game.
-function gameArguments() {
+crawlway.gameArguments = function () {
   var text = runToWatch || runToPlay;
   if (!text) return [];
   Module.FS.writeFile(RunFile, text);
   if (!runToWatch) return ['--play', RunFile];
   watch(text);
   return ['--watch', RunFile];
-}
+};
 
 document.getElementById('own').addEventListener('click', function () {
   runToWatch = null;
   history.replaceState(null, '', pageAddress());
-  startGame([]);
+  crawlway.startGame([]);
 });
 
 // --- watching ---------------------------------------------------------------
 
-function watch(text) {
-  watching = text;
+function watch(fragment) {
+  watching = fragment;
   verdict = null;
-  history.replaceState(null, '', linkTo(text));
+  history.replaceState(null, '', pageAddress() + fragment);
   document.body.classList.add('watching');
-  fit();
+  crawlway.fit();
 }
 
-// The verdict, said by the game before it shows the run: true when `line`
-// was one.
-function heardVerdict(line) {
-  if (!watching || verdict !== null) return false;
-  verdict = line;
+// The verdict, given by the game before it shows the run: its own sentence,
+// and the levels to go to, up to the last one the run reached.
+crawlway.runVerdict = function (given) {
+  if (!watching || verdict !== null) return;
+  verdict = given;
   var said = document.getElementById('verdict');
-  said.textContent = line;
-  said.classList.toggle('parts', line.indexOf('Verified: ') !== 0);
-  // The levels to go to: those the verdict names, up to the last.
-  var level = Number((/level (\d+)/.exec(line) || [])[1]) || 1;
+  said.textContent = verdict.sentence;
+  said.classList.toggle('parts', !verdict.verified);
+  said.classList.add('heard');
   var jump = document.getElementById('level-jump');
-  for (var n = 1; n <= level; n++) {
+  for (var n = 1; n <= verdict.level; n++) {
     var option = document.createElement('option');
     option.value = option.textContent = 'Level ' + n;
     jump.appendChild(option);
   }
   jump.disabled = false;
-  fit();
-  return true;
-}
+  crawlway.fit();
+};
 
-// The viewer's commands, as the handheld's buttons the game watches with.
-function press(buttons) {
-  buttons.forEach(function (button) {
-    send('press', button);
-    send('release', button);
-  });
-}
-viewer.querySelectorAll('[data-watch]').forEach(function (button) {
-  button.addEventListener('click', function () {
-    press(button.dataset.watch.split(' ').map(Number));
-  });
+// The viewer's commands, by the names the game knows them by.
+function command(name, argument) { callGame('ViewerCommandNamed', name, argument); }
+document.querySelectorAll('#viewer [data-command]').forEach(function (button) {
+  button.addEventListener('click', function () { command(button.dataset.command); });
 });
 document.getElementById('level-jump').addEventListener('change', function (event) {
   var level = event.target.selectedIndex;
   if (level < 1) return;
-  // From the start, then level by level.
-  var buttons = [12];
-  for (var n = 1; n < level; n++) buttons.push(4);
-  press(buttons);
+  command('level', level);
   event.target.selectedIndex = 0;
   canvas.focus();
 });
@@ -136,8 +157,8 @@ document.getElementById('level-jump').addEventListener('change', function (event
 
 // A game of the player's own ended: kept as the last run, and as the best
 // when no run kept scored more; offered at once.
-function runEnded(text, level, score) {
-  lastRun = {text: text, level: level, score: score};
+crawlway.runEnded = function (fragment, level, score) {
+  lastRun = {text: fragment, level: level, score: score};
   var runs = storedRuns();
   runs.last = lastRun;
   if (!runs.best || score > runs.best.score ||
@@ -147,36 +168,48 @@ function runEnded(text, level, score) {
   showRunsButtons();
   document.getElementById('shared-text').textContent = describe(lastRun) + '.';
   sharedNotice.hidden = false;
-}
+};
 function describe(run) { return 'Level ' + run.level + ', score ' + run.score; }
 
 // The next game begins: the last one's offer goes.
-function runPlayed() { sharedNotice.hidden = true; }
+crawlway.runPlayed = function () { sharedNotice.hidden = true; };
+// The page's last finished game, for the board to post: {text, level, score}.
+crawlway.lastRun = function () { return lastRun; };
+crawlway.watchKept = function (text) { watchKept(text); };
 
 // The closing message: after a run watched, its verdict and what may follow.
-function gameEnded() {
+crawlway.gameEnded = function () {
   sharedNotice.hidden = true;
   var again = document.getElementById('again');
   if (watching) {
     document.body.classList.remove('watching');
     document.getElementById('ended-text').textContent =
-        (verdict || 'The run could not be checked.') + '.';
+        (verdict ? verdict.sentence : 'The run could not be checked') + '.';
     again.hidden = true;
     document.getElementById('watch-again').hidden = false;
     document.getElementById('play-this').hidden = false;
+    document.getElementById('new-game').hidden = false;
+    crawlway.fit();
   }
   ended.querySelector('.share').hidden = !watching && !lastRun;
   showRunsButtons();
   (watching ? document.getElementById('watch-again') : again).focus();
-}
+};
 
-// Both load the page anew, which starts the game afresh.
-document.getElementById('watch-again').addEventListener('click', function () { takeNewest(); });
+// Each loads the page anew, which starts the game afresh.
+document.getElementById('again').addEventListener('click', function () { crawlway.takeNewest(); });
+document.getElementById('watch-again').addEventListener('click', function () {
+  crawlway.takeNewest();
+});
+document.getElementById('new-game').addEventListener('click', function () {
+  history.replaceState(null, '', pageAddress());
+  crawlway.takeNewest();
+});
 document.getElementById('play-this').addEventListener('click', function () { playFrom(watching); });
 function playFrom(text) {
   try { sessionStorage.setItem(NextKey, text); } catch (e) { return; }
   history.replaceState(null, '', pageAddress());
-  takeNewest();
+  crawlway.takeNewest();
 }
 
 // --- sharing --------------------------------------------------------------------
@@ -186,6 +219,7 @@ function playFrom(text) {
 // the run reached, `said` is the line that tells what happened.
 function share(text, words, said) {
   var link = linkTo(text);
+  if (!link) return;
   if (navigator.share && document.body.classList.contains('touch')) {
     navigator.share({title: 'Crawlway', text: 'A run of Crawlway: ' + words, url: link})
         .then(function () { said.textContent = 'Shared.'; }, function (reason) {
@@ -216,8 +250,8 @@ document.querySelectorAll('.share').forEach(function (button) {
   button.addEventListener('click', function () {
     var said = button.closest('.notice') ? document.getElementById('shared-text')
                                           : ended.querySelector('.said');
-    var reached = /level \d+, score \d+/.exec(verdict || '');
-    if (watching) share(watching, reached ? reached[0] : 'a shared run', said);
+    if (watching)
+      share(watching, verdict ? describe(verdict).toLowerCase() : 'a shared run', said);
     else share(lastRun.text, describe(lastRun).toLowerCase(), said);
   });
 });
@@ -254,13 +288,15 @@ function listRuns() {
 }
 // Before the game has run, at once; after, with the page loaded anew.
 function watchKept(text) {
+  var link = linkTo(text);
+  if (!link) return;
   runsCover.hidden = true;
-  if (gameStarted) {
-    history.replaceState(null, '', linkTo(text));
-    return takeNewest();
+  if (crawlway.gameStarted()) {
+    history.replaceState(null, '', link);
+    return crawlway.takeNewest();
   }
-  runToWatch = text;
-  startGame(gameArguments());
+  runToWatch = link.slice(pageAddress().length);
+  crawlway.startGame(crawlway.gameArguments());
 }
 document.querySelectorAll('.show-runs').forEach(function (button) {
   button.addEventListener('click', function () {
@@ -282,3 +318,4 @@ document.getElementById('forget').addEventListener('click', function () {
   listRuns();
   runsCover.querySelector('.said').textContent = 'Forgotten.';
 });
+})();

@@ -3,12 +3,12 @@
 // server for the page, is offered with a button and taken only when the
 // player says so (or once no page of this build is open). The offer stays
 // out of sight while a level is played, and shows in the menu and the pause.
-
+(function () {
 var notice = document.getElementById('update');
 var takingOver = false;
 
 function offerUpdate() {
-  if (failed) return;
+  if (crawlway.failed()) return;
   notice.hidden = false;
 }
 
@@ -61,7 +61,7 @@ if ('serviceWorker' in navigator) {
 // every quarter of an hour. Without a worker (a plain http:// address on a
 // home network), the page asks the server for the page and compares builds.
 function lookForUpdate() {
-  if (document.hidden || failed || !notice.hidden) return;
+  if (document.hidden || crawlway.failed() || !notice.hidden) return;
   if ('serviceWorker' in navigator && navigator.serviceWorker.controller) {
     navigator.serviceWorker.getRegistration().then(function (registration) {
       if (registration) return registration.update();
@@ -80,3 +80,8 @@ addEventListener('online', lookForUpdate);
 setInterval(lookForUpdate, 15 * 60 * 1000);
 
 document.getElementById('update-now').addEventListener('click', takeNewest);
+
+crawlway.takeNewest = takeNewest;
+crawlway.lookForUpdate = lookForUpdate;
+crawlway.keepForOffline = keepForOffline;
+})();

@@ -1,5 +1,6 @@
 // The main loop, the dispatch of button presses and the drawing of a frame.
 #include "app/Game.h"
+#include "app/PageCalls.h"
 #include "app/StatusLine.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
@@ -140,6 +141,11 @@ void CGame::HandleEvent(const SDL_Event& event, bool dropPresses)
         // pauses as by Start. A run being watched goes on as it was played.
         if (!m_watching)
             ApplyEvent(0, RunPause);
+        break;
+    case EventViewer:
+        // The page's viewer controls, by name.
+        if (m_watching)
+            ApplyViewerCommand(*this, event.user);
         break;
     case SDL_QUIT:
         // The window's close box or Escape: leave as the quit combination

@@ -6,6 +6,7 @@
 #include "gfx/Menu.h"
 #include "platform/Platform.h"
 #include "playfield/Level.h"
+#include "run/Link.h"
 #include <cstdio>
 
 void CGame::StartRecording()
@@ -84,7 +85,7 @@ void CGame::EndRecording()
     }
     m_run->m_claim = m_ended;
     const std::string text = m_run->Encode();
-    PlatformRunEnded(text.c_str(), m_ended.levelsWon + 1, m_ended.score);
+    PlatformRunEnded(RunFragment(*m_run).c_str(), m_ended.levelsWon + 1, m_ended.score);
     if (!m_recordPath)
         return;
     // Written when asked for only; a run that cannot be written is told.

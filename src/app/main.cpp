@@ -20,15 +20,6 @@ const char* const Usage =
 
 } // namespace
 
-// For the browser's page, before the game starts: null when `linkOrFile`
-// holds a run that --watch can play, else the sentence that says why not.
-extern "C" const char* RunProblem(const char* linkOrFile)
-{
-    static std::string error;
-    CRun run;
-    return ReadRunArgument(linkOrFile, run, error) ? nullptr : error.c_str();
-}
-
 int main(int argc, char** argv)
 {
     const char* watch = nullptr;
@@ -78,6 +69,8 @@ int main(int argc, char** argv)
         verified = verdict.verified;
         printf("%s\n", verdict.sentence.c_str());
         fflush(stdout);
+        PlatformRunVerdict(verdict.verified, verdict.level, verdict.score, verdict.partsIn,
+                           verdict.sentence.c_str());
         game->StartFrom(run);
         game->m_watching = &run;
     }

@@ -3,3 +3,5 @@
 #include "platform/Platform.h"
 
 void PlatformRunEnded(const char*, unsigned, unsigned) {}
+
+void PlatformRunVerdict(bool, unsigned, unsigned, unsigned, const char*) {}

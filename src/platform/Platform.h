@@ -48,10 +48,14 @@ bool PlatformVideoDriverAccepted(const char* driver);
 // EventTap: a tap or a click on the screen, at the game pixel that TapCode
 // packs into user.code; what it means is the game's to say. Only the browser
 // sends it.
+// EventViewer: a command of the viewer the page named while a run is watched
+// (src/app/PageCalls.cpp), its number in user.code and its argument in
+// user.data1; the main loop understands it too.
 const Uint32 EventPause = SDL_USEREVENT;
 const Uint32 EventTap = SDL_USEREVENT + 1;
 const Uint32 EventQueuedPress = SDL_USEREVENT + 2;
 const Uint32 EventQueuedRelease = SDL_USEREVENT + 3;
+const Uint32 EventViewer = SDL_USEREVENT + 4;
 
 // The game pixel (x, y) of a tap as EventTap carries it, and back.
 inline int TapCode(int x, int y)
@@ -142,11 +146,19 @@ SDL_Surface* PlatformDisplayFormat(SDL_Surface* loaded);
 // link it was opened with. The handheld's launcher gives none.
 bool PlatformReadsCommandLine();
 
-// A game just ended, lost or quit: `text` is its run as a link carries it
-// after "#run=", `level` the level it ended in and `score` its score. The
-// browser hands it to the page, which offers to share it and keeps the best
-// and the last run; elsewhere a run is kept only in the file asked for.
-void PlatformRunEnded(const char* text, unsigned level, unsigned score);
+// A game just ended, lost or quit: `fragment` is its run as a link carries it
+// (run/Link.h, RunFragment), `level` the level it ended in and `score` its
+// score. The browser hands it to the page, which offers to share it and
+// keeps the best and the last run; elsewhere a run is kept only in the file
+// asked for.
+void PlatformRunEnded(const char* fragment, unsigned level, unsigned score);
+
+// A run to be watched was replayed unseen: whether it reaches what it claims,
+// the level it ended in, its score, the first level in which it parts from
+// its claim (0 when it does not) and the game's sentence for it, which the
+// game also prints. The browser hands it to the page as it is.
+void PlatformRunVerdict(bool verified, unsigned level, unsigned score, unsigned partsIn,
+                        const char* sentence);
 
 // Executes the launcher; returns only when that is impossible.
 void PlatformReturnToLauncher();

@@ -100,7 +100,31 @@ bool FromBase64(const std::string& text, std::string& bytes)
     return true;
 }
 
+// A run's text has letters of both cases; one long enough to be a run with
+// letters of one case only has been through something that changed them.
+bool OneCase(const std::string& text)
+{
+    bool upper = false, lower = false;
+    for (const char c : text) {
+        upper = upper || (c >= 'A' && c <= 'Z');
+        lower = lower || (c >= 'a' && c <= 'z');
+    }
+    return text.size() >= 20 && upper != lower;
+}
+
+// Formats up to this one may yet come; a first byte beyond it was never
+// written by any game, so the text is not a run at all.
+const uint8_t LastFormat = 15;
+
 } // namespace
+
+std::string CountText(uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(size_t(at), ",");
+    return digits;
+}
 
 uint32_t FieldHash(const CLevel& level)
 {
@@ -156,17 +180,33 @@ std::string CRun::Encode() const
 
 bool CRun::Decode(const std::string& text, std::string& error)
 {
-    *this = CRun();
-    const auto fail = [&](const std::string& sentence) {
+    size_t length = 0;
+    if (!DecodeRunFrom(text, *this, length, error))
+        return false;
+    if (length != text.size()) {
         *this = CRun();
-        error = sentence;
+        error = "The run is damaged: it goes on after its end.";
+        return false;
+    }
+    return true;
+}
+
+bool DecodeRunFrom(const std::string& text, CRun& run, size_t& length, std::string& error)
+{
+    run = CRun();
+    length = 0;
+    const auto fail = [&](const std::string& sentence) {
+        run = CRun();
+        error = text.size() <= RunTextLimit && OneCase(text)
+                    ? "The link's letters have changed case."
+                    : sentence;
         return false;
     };
     if (text.empty())
-        return fail("The link holds no run.");
+        return fail("The text holds no run.");
     if (text.size() > RunTextLimit)
         // Said without a count: a run read from a file is read only so far.
-        return fail("The run is longer than the " + std::to_string(RunTextLimit) +
+        return fail("The run is longer than the " + CountText(RunTextLimit) +
                     " characters a run may have.");
     std::string bytes;
     if (!FromBase64(text, bytes))
@@ -175,6 +215,8 @@ bool CRun::Decode(const std::string& text, std::string& error)
     const uint8_t format = in.Byte();
     if (in.shortened)
         return fail("The run is cut short.");
+    if (format > LastFormat)
+        return fail("The text holds no run.");
     if (format != FormatVersion)
         return fail("The run is in format " + std::to_string(format) + "; this game reads format " +
                     std::to_string(FormatVersion) + ".");
@@ -183,23 +225,22 @@ bool CRun::Decode(const std::string& text, std::string& error)
         return fail("The run was played by another version of the rules (" + std::to_string(rules) +
                     "); this game plays version " + std::to_string(RulesVersion) + ".");
     const uint64_t seed = in.Number();
-    m_draws = in.Number();
+    run.m_draws = in.Number();
     const uint8_t cursor = in.Byte();
     const uint64_t held = in.Number();
     const uint64_t items = in.Number();
     if (in.shortened)
         return fail("The run is cut short.");
     if (seed > UINT32_MAX || held >= 1u << ButtonCount || cursor >= GridColumns * GridRows ||
-        m_draws > RunDrawLimit)
+        run.m_draws > RunDrawLimit)
         return fail("The run is damaged: its start is not one a game can have.");
     if (items > RunEventLimit)
-        return fail("The run holds " + std::to_string(items) +
-                    " presses and releases, more than the " + std::to_string(RunEventLimit) +
-                    " a run may have.");
-    m_seed = uint32_t(seed);
-    m_cursorCol = cursor / GridRows;
-    m_cursorRow = cursor % GridRows;
-    m_held = uint32_t(held);
+        return fail("The run holds " + CountText(items) + " presses and releases, more than the " +
+                    CountText(RunEventLimit) + " a run may have.");
+    run.m_seed = uint32_t(seed);
+    run.m_cursorCol = cursor / GridRows;
+    run.m_cursorRow = cursor % GridRows;
+    run.m_held = uint32_t(held);
     uint64_t frame = 0;
     for (uint64_t i = 0; i < items; ++i) {
         frame += in.Number();
@@ -207,21 +248,21 @@ bool CRun::Decode(const std::string& text, std::string& error)
         if (in.shortened)
             return fail("The run is cut short.");
         if (frame > RunFrameLimit)
-            return fail("The run has a press at frame " + std::to_string(frame) + ", beyond the " +
-                        std::to_string(RunFrameLimit) + " frames a run may have.");
+            return fail("The run has a press at frame " + CountText(frame) + ", beyond the " +
+                        CountText(RunFrameLimit) + " frames a run may have.");
         const int button = code / ItemKinds, kind = code % ItemKinds;
         if (button >= ButtonCount)
             return fail("The run presses button " + std::to_string(button) +
                         "; the handheld's buttons are numbered 0 to " +
                         std::to_string(ButtonCount - 1) + ".");
         if (kind == ItemPress || kind == ItemTap)
-            m_events.push_back({uint32_t(frame), uint8_t(button), RunPress});
+            run.m_events.push_back({uint32_t(frame), uint8_t(button), RunPress});
         if (kind == ItemHold)
-            m_events.push_back({uint32_t(frame), uint8_t(button), RunHold});
+            run.m_events.push_back({uint32_t(frame), uint8_t(button), RunHold});
         if (kind == ItemPause)
-            m_events.push_back({uint32_t(frame), uint8_t(button), RunPause});
+            run.m_events.push_back({uint32_t(frame), uint8_t(button), RunPause});
         if (kind == ItemRelease || kind == ItemTap)
-            m_events.push_back({uint32_t(frame), uint8_t(button), RunRelease});
+            run.m_events.push_back({uint32_t(frame), uint8_t(button), RunRelease});
     }
     const uint64_t ends = in.Number();
     if (!in.shortened && ends > RunFrameLimit)
@@ -231,7 +272,7 @@ bool CRun::Decode(const std::string& text, std::string& error)
         frame += in.Number();
         if (frame > RunFrameLimit)
             return fail("The run is damaged: a level ends beyond the frames a run may have.");
-        m_levelEnds.push_back(uint32_t(frame));
+        run.m_levelEnds.push_back(uint32_t(frame));
     }
     const uint64_t frames = in.Number(), won = in.Number(), score = in.Number();
     uint32_t hash = 0;
@@ -239,17 +280,19 @@ bool CRun::Decode(const std::string& text, std::string& error)
         hash |= uint32_t(in.Byte()) << 8 * i;
     if (in.shortened)
         return fail("The run is cut short.");
-    if (in.at != bytes.size())
-        return fail("The run is damaged: it goes on after its end.");
     if (frames > RunFrameLimit)
-        return fail("The run claims " + std::to_string(frames) + " frames, more than the " +
-                    std::to_string(RunFrameLimit) + " a run may have.");
-    if (won > ends || score > UINT32_MAX || (!m_events.empty() && m_events.back().frame > frames) ||
-        (!m_levelEnds.empty() && m_levelEnds.back() > frames))
+        return fail("The run claims " + CountText(frames) + " frames, more than the " +
+                    CountText(RunFrameLimit) + " a run may have.");
+    if (won > ends || score > UINT32_MAX ||
+        (!run.m_events.empty() && run.m_events.back().frame > frames) ||
+        (!run.m_levelEnds.empty() && run.m_levelEnds.back() > frames))
         return fail("The run is damaged: what it claims does not fit what it holds.");
-    m_claim.frames = uint32_t(frames);
-    m_claim.levelsWon = uint32_t(won);
-    m_claim.score = uint32_t(score);
-    m_claim.fieldHash = hash;
+    run.m_claim.frames = uint32_t(frames);
+    run.m_claim.levelsWon = uint32_t(won);
+    run.m_claim.score = uint32_t(score);
+    run.m_claim.fieldHash = hash;
+    // The characters that hold the run's bytes, the last one's spare bits
+    // included.
+    length = (in.at * 8 + 5) / 6;
     return true;
 }

@@ -81,6 +81,14 @@ class CRun
     RunResult m_claim;
 };
 
+// Reads a run from the start of `text`, which may go on after the run's end:
+// a run's bytes say where they end. `length` is then the characters the run
+// takes. Otherwise as CRun::Decode.
+bool DecodeRunFrom(const std::string& text, CRun& run, size_t& length, std::string& error);
+
+// A number as the game's sentences write it: 200,000.
+std::string CountText(uint64_t value);
+
 class CLevel;
 // FNV-1a over the 48 cells' kind, rotation and state, column by column: what
 // a run claims of the field it ended on.

@@ -20,8 +20,9 @@ const struct {
     const char* word;
     ViewerCommand command;
 } Words[] = {
-    {"pause", ViewPause}, {"x1", ViewSpeed1},   {"x4", ViewSpeed4}, {"x16", ViewSpeed16},
-    {"level", ViewLevel}, {"first", ViewFirst}, {"last", ViewLast}, {"leave", ViewLeave},
+    {"play-pause", ViewPause}, {"x1", ViewSpeed1},   {"x4", ViewSpeed4},
+    {"x16", ViewSpeed16},      {"level", ViewLevel}, {"from-the-start", ViewFirst},
+    {"to-the-end", ViewLast},  {"leave", ViewLeave},
 };
 
 // Within its first second, Up goes to the level before.
@@ -37,7 +38,7 @@ ViewerCommand ViewerCommandOf(int button)
     return ViewNothing;
 }
 
-ViewerCommand ViewerCommandNamed(const char* word)
+ViewerCommand ViewerCommandOfWord(const char* word)
 {
     for (const auto& entry : Words)
         if (word && strcmp(entry.word, word) == 0)

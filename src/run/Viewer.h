@@ -28,9 +28,10 @@ enum ViewerCommand {
 // the buttons that have none.
 ViewerCommand ViewerCommandOf(int button);
 
-// The command the page names by `word` ("pause", "x1", "x4", "x16",
-// "level", "first", "last", "leave"); ViewNothing for any other word.
-ViewerCommand ViewerCommandNamed(const char* word);
+// The command the page's controls name by `word` ("play-pause", "x1", "x4",
+// "x16", "level", "from-the-start", "to-the-end", "leave"); ViewNothing for
+// any other word.
+ViewerCommand ViewerCommandOfWord(const char* word);
 
 // The speed, in frames of the run per frame shown, after `command`.
 uint32_t ViewerSpeedAfter(ViewerCommand command, uint32_t speed);

@@ -132,7 +132,7 @@ def held_direction_repeats(site, data):
         page = TouchPage(browser, "http://127.0.0.1:%d/" % server.server_port, data, 390, 844, 3)
         page.start("phone")
         browser.wait("window.drawn > 2", 15, "no frame drawn after the start")
-        delay, every = browser.eval("[RepeatDelay, RepeatEvery]")
+        delay, every = browser.eval("[crawlway.repeat.delay, crawlway.repeat.every]")
         page.tap_game(160, 105)
         game = page.game()
         check(playing(game), "a tap on \"Start Game\" did not start a level")

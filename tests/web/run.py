@@ -18,6 +18,10 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   profile with the verdict the desktop's GAME
                                   --watch gives; a seven-level run's jump to
                                   level 3 and x16 show only what x1 shows;
+                                  tests/links/mangled.txt's links each come
+                                  to the outcome GAME comes to; oversized
+                                  addresses; leaving the viewer; a touch
+                                  game ended from the pause
                                   damaged links each give their sentence
   run.py board SITE DATA BOARD GAME
                                   a real board (BOARD, on SQLite in a temporary

@@ -1,9 +1,12 @@
 """Runs as links: a game played by touch on a phone is shared; its link,
 opened in a fresh profile, is verified and watched to the same end, and the
 desktop's --watch says the same of it; a seven-level run jumped to level 3
-and watched at x16 shows only what watching at x1 shows; damaged links each
-give their sentence; the runs kept are listed, forgotten and watched."""
+and watched at x16 shows only what watching at x1 shows; the mangled links of
+tests/links/mangled.txt each come to the outcome the desktop comes to;
+addresses of 2 and 10 MB are refused at once; the viewer is left at any
+moment; the runs kept are listed, forgotten and watched."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -38,6 +41,8 @@ FRAME_HASHES = """(() => {
   }; })()"""
 
 SEVEN_LEVELS = "fuzz/corpus/run/seven-levels-then-lost-1.txt"
+# The game has given the page its verdict on the run watched.
+HEARD = "document.getElementById('verdict').classList.contains('heard')"
 
 
 def link_text(path):
@@ -53,7 +58,8 @@ def loaded(browser, url, expected_label):
     browser.wait("typeof play !== 'undefined' && !play.disabled", 60,
                  "no start button (game loaded, font registered)")
     label = browser.eval("play.textContent")
-    check(label == expected_label, "the start button says %r, not %r" % (label, expected_label))
+    check(expected_label is None or label == expected_label,
+          "the start button says %r, not %r" % (label, expected_label))
 
 
 def watch(browser, url):
@@ -61,7 +67,7 @@ def watch(browser, url):
     loaded(browser, url, "Watch the run")
     browser.eval(FRAME_HASHES)
     browser.click("#play")
-    browser.wait("verdict !== null", 20, "no verdict")
+    browser.wait(HEARD, 20, "no verdict")
     check(browser.eval("document.body.classList.contains('watching')"), "no viewer shown")
     return browser.eval("document.getElementById('verdict').textContent")
 
@@ -71,16 +77,23 @@ def watched_to_the_end(browser, seconds, what):
     return browser.eval("document.getElementById('ended-text').textContent")
 
 
-def desktop_says(game, data, text):
-    """The first line `crawlway --watch` prints for the link: its verdict,
-    said before the run is shown, which is then not waited for."""
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-        f.write("https://example.org/crawlway/#run=" + text + "\n")
+def desktop_says(game, data, text, whole=False):
+    """The first line `crawlway --watch` prints for the link (or, `whole`,
+    the text) in a file: its verdict, said before the run is shown, which is
+    then not waited for, or the sentence that refuses it."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, encoding="utf-8",
+                                     newline="") as f:
+        f.write(text if whole else "https://example.org/crawlway/#run=" + text + "\n")
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     process = subprocess.Popen([os.path.abspath(game), "--watch", f.name], cwd=data, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        return process.stdout.readline().strip()
+        said = process.stdout.readline().strip()
+        if not said:
+            process.wait()
+            said = process.stderr.read().strip()
+            said = said[len("Crawlway: "):] if said.startswith("Crawlway: ") else said
+        return said
     finally:
         process.kill()
         process.wait()
@@ -119,7 +132,8 @@ def touch_game_shared(url, data):
         check(sheet["url"].startswith(url.split("#")[0] + "#run="),
               "the shared link is not the page's own address: %s" % sheet["url"][:80])
         text = sheet["url"].split("#run=", 1)[1]
-        check(kept["last"]["text"] == text and kept["best"]["text"] == text,
+        # Kept as the game gave it: the run as a link's fragment.
+        check(kept["last"]["text"] == "#run=" + text and kept["best"]["text"] == "#run=" + text,
               "the run kept is not the one shared")
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
         print("phone: a touch game, %s; shared as a link of %d characters" %
@@ -186,7 +200,7 @@ def jumps_and_speeds(url):
     try:
         said = watch(browser, url + "#run=" + link_text(SEVEN_LEVELS))
         check(said == "Verified: level 8, score 1279", "the seven-level run: %r" % said)
-        browser.click('[data-watch="8"]')  # pause
+        browser.click('[data-command="play-pause"]')
         browser.eval("document.getElementById('level-jump').selectedIndex = 3,"
                      " document.getElementById('level-jump').dispatchEvent(new Event('change'))")
         browser.wait("shownFrames.length > 5", 10, "no frames")
@@ -194,17 +208,17 @@ def jumps_and_speeds(url):
         browser.wait("shownFrames.length > %d + 3" % shown, 10, "no frames after the jump")
         level3 = browser.eval("shownFrames[shownFrames.length - 1]")
 
-        browser.click('[data-watch="12"]')  # from the start, still paused
+        browser.click('[data-command="from-the-start"]')  # still paused
         browser.eval("shownFrames.length = 0")
-        browser.click('[data-watch="8"]')  # play at x1
+        browser.click('[data-command="play-pause"]')  # play at x1
         browser.wait("shownFrames.indexOf(%d) >= 0" % level3, 150,
                      "watching at x1 never showed the frame the jump to level 3 showed")
         at1 = browser.eval("shownFrames.slice(0, shownFrames.indexOf(%d) + 1)" % level3)
         print("jump to level 3: the frame shown is frame %d of watching at x1" % (len(at1) - 1))
 
-        browser.click('[data-watch="12"]')
+        browser.click('[data-command="from-the-start"]')
         browser.eval("shownFrames.length = 0")
-        browser.click('[data-watch="6 6"]')  # x16
+        browser.click('[data-command="x16"]')
         browser.wait("shownFrames.length > %d" % (len(at1) // 16 + 2), 30, "no frames at x16")
         at16 = browser.eval("shownFrames.slice(0, %d)" % (len(at1) // 16))
         seen = set(at1)
@@ -219,27 +233,226 @@ def jumps_and_speeds(url):
         browser.close()
 
 
-def damaged_links(url):
-    """Each damaged link: one sentence on the cover, and a game of one's own
-    still to play."""
-    good = link_text(SEVEN_LEVELS)
-    cases = (("cut short", good[:40], "cut short"),
-             ("another version of the rules", good[:2] + "k" + good[3:], "rules"),
-             ("not a run", "hello", ""),
-             ("oversized", "A" * 250000, "longer than"))
+def mangled_links(page):
+    """The cases of tests/links/mangled.txt, their texts made with `page` as
+    the page's address, as tests/RunTest.cpp makes them: (name, where, text,
+    outcome)."""
+    run = link_text("fuzz/corpus/run/quit-combination-1.txt")
+    other = link_text("fuzz/corpus/run/touch-game-1.txt")
+    escapes = {"n": "\n", "r": "\r", "t": "\t"}
+    cases = []
+    with open("tests/links/mangled.txt", encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            name, where, pattern, outcome = line.split("\t")
+            text, marks = "", {}
+            for piece in re.findall(r"\\.|\{[^}]*\}|[^\\{]+", pattern):
+                if piece.startswith("\\"):
+                    text += escapes.get(piece[1], piece[1])
+                elif not piece.startswith("{"):
+                    text += piece
+                elif piece == "{page}":
+                    text += page
+                elif piece in ("{run}", "{other}"):
+                    text += run if piece == "{run}" else other
+                elif piece in ("{run|lower}", "{run|upper}"):
+                    text += run.lower() if piece == "{run|lower}" else run.upper()
+                elif piece.startswith("{run["):
+                    a, b = piece[5:-2].split(":")
+                    text += run[int(a) if a else None:int(b) if b else None]
+                elif piece.startswith("{A*"):
+                    text += "A" * int(piece[3:-1])
+                elif piece in ("{here}", "{there}"):
+                    marks[piece] = str(len(text) + 1)
+                else:
+                    raise AssertionError("%s: unknown %s" % (name, piece))
+            for mark, at in marks.items():
+                outcome = outcome.replace(mark, at)
+            cases.append((name, where, text, outcome))
+    return cases
+
+
+def page_says(browser, address):
+    """What the page makes of `address`: the sentence that refuses it on the
+    start cover, or the verdict on the run it holds, once watched."""
+    loaded(browser, address, None)
+    aim = browser.eval("start.querySelector('.aim').textContent")
+    refused = "This link's run cannot be watched. "
+    if aim.startswith(refused):
+        check(browser.eval("location.hash") == "", "a refused link stayed in the address")
+        return aim[len(refused):]
+    label = browser.eval("play.textContent")
+    check(label == "Watch the run", "neither refused nor offered to watch: %r, %r" % (aim, label))
+    browser.click("#play")
+    browser.wait(HEARD, 20, "no verdict")
+    return browser.eval("document.getElementById('verdict').textContent")
+
+
+def mangled(url, game, data):
+    """Each mangled link the page can be opened with comes to the outcome of
+    the table, and the desktop's --watch says the same of it; a run read is
+    in the address as the game gives it back, whatever was around it."""
     browser = Browser()
     try:
-        for name, text, word in cases:
-            loaded(browser, url + "#run=" + text, "Click to play")
-            aim = browser.eval("start.querySelector('.aim').textContent")
-            check(aim.startswith("This link's run cannot be watched. ") and word in aim
-                  and aim.count(". ") == 1,
-                  "a link %s: the cover says %r" % (name, aim))
-            print("a link %s: %r" % (name, aim))
-        browser.click("#play")
-        browser.wait("start.hidden && !document.body.classList.contains('watching')", 10,
-                     "after a damaged link, no game of one's own")
+        run = link_text("fuzz/corpus/run/quit-combination-1.txt")
+        tried = 0
+        for name, where, text, outcome in mangled_links(url):
+            if where != "both":
+                continue
+            said = page_says(browser, text)
+            check(said == outcome, "%s: the page says %r, not %r" % (name, said, outcome))
+            if outcome.startswith("Verified: "):
+                address = browser.eval("location.href")
+                check(address == url + "#run=" + run,
+                      "%s: the address is %r, not the run's own link" % (name, address[:120]))
+            desktop = desktop_says(game, data, text, whole=True)
+            check(desktop == outcome, "%s: the desktop says %r, the page %r" % (name, desktop, said))
+            print("%-60s page and desktop: %s" % (name, said if len(said) < 90 else said[:87] + "..."))
+            tried += 1
+        check(tried >= 20, "only %d cases tried in the page" % tried)
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+    finally:
+        browser.close()
+
+
+# The page's tasks that held its thread 50 ms or more, as [start, duration].
+LONG_TASKS = """window.longTasks = [];
+new PerformanceObserver(function (list) {
+  list.getEntries().forEach(function (e) {
+    longTasks.push([Math.round(e.startTime), Math.round(e.duration)]); });
+}).observe({type: 'longtask', buffered: true});"""
+
+
+def oversized(url):
+    """Addresses of 2 and 10 MB: the page says on its cover that no run is
+    that long, without reading the address. How long Chromium takes to open
+    such an address, and the longest task after the cover is ready, are
+    printed, not judged."""
+    browser = Browser()
+    try:
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=LONG_TASKS)
+        for megabytes in (2, 10):
+            address = url + "#run=" + "A" * (megabytes * 1000 * 1000)
+            browser.call("Page.navigate", url="about:blank")
+            browser.wait("location.href === 'about:blank'", 10, "no blank page")
+            began = time.time()
+            browser.call("Page.navigate", url=address)
+            if browser.eval("location.href") == "about:blank":
+                print("%d MB: Chromium does not open an address that long; the page never"
+                      " sees it" % megabytes)
+                continue
+            browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no start button")
+            aim = browser.eval("start.querySelector('.aim').textContent")
+            check(aim == "This link's run cannot be watched. The run is longer than the 200,000"
+                  " characters a run may have.", "%d MB: the cover says %r" % (megabytes, aim))
+            check(browser.eval("location.hash") == "", "%d MB: the address kept its run" % megabytes)
+            ready = browser.eval("performance.getEntriesByName('ready')[0].startTime")
+            after = browser.eval("Math.max.apply(null, [0].concat(longTasks.filter(function (t) {"
+                                 " return t[0] + t[1] >= %f; }).map(function (t) { return t[1]; })))"
+                                 % ready)
+            print("%d MB: refused on the cover; the game ready %.1f s after the navigation began"
+                  " (%.1f s by the test's clock), the longest task from then %d ms" %
+                  (megabytes, ready / 1000, time.time() - began, after))
+    finally:
+        browser.close()
+
+
+def leaving(url):
+    """The viewer is left in the middle of a run by its control; the closing
+    message offers a new game, which starts with no run in the address."""
+    browser = Browser()
+    try:
+        said = watch(browser, url + "#run=" + link_text(SEVEN_LEVELS))
+        browser.wait("shownFrames.length > 10", 10, "no frames while watching")
+        browser.click('[data-command="leave"]')
+        ended = watched_to_the_end(browser, 10, "left")
+        check(ended == said + ".", "after leaving, the closing message reads %r" % ended)
+        check(browser.eval("!document.getElementById('new-game').hidden"),
+              "no \"Play a new game\" after watching")
+        browser.eval("window.beforeReload = true")
+        browser.click("#new-game")
+        browser.wait("!window.beforeReload && typeof play !== 'undefined' && !play.disabled", 60,
+                     "no page loaded anew after \"Play a new game\"")
+        check(browser.eval("location.hash") == "" and browser.eval("play.textContent") == "Click to play",
+              "\"Play a new game\" did not lead to a game of one's own")
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("left while watching: %r; \"Play a new game\" then offers a game of one's own" % ended)
+    finally:
+        browser.close()
+
+
+def boxes_in_view(browser, selectors):
+    """Each control's box, and whether all lie in the viewport apart from the
+    screen's."""
+    return browser.eval("""(() => {
+      const view = [innerWidth, innerHeight], screen = document.getElementById('screen')
+          .getBoundingClientRect();
+      return %s.map(s => { const r = document.querySelector(s).getBoundingClientRect();
+        const inside = r.left >= 0 && r.top >= 0 && r.right <= view[0] + 0.5 && r.bottom <= view[1] + 0.5;
+        const apart = r.right <= screen.left || r.left >= screen.right || r.bottom <= screen.top ||
+                      r.top >= screen.bottom;
+        return [s, inside && apart, [r.left, r.top, r.width, r.height].map(Math.round)]; }); })()"""
+                        % list(selectors))
+
+
+def touch_end_and_turn(url, data, game):
+    """A touch player pauses a game and ends it with the control the pause
+    offers: the game is kept as a run, which verifies. Then a run is watched
+    on a phone turned meanwhile and left: the on-screen buttons come back laid
+    out for the phone as it is held, none over the screen."""
+    browser = Browser()
+    try:
+        page = TouchPage(browser, url, data, 390, 844, 3)
+        page.start("phone")
+        browser.wait("window.drawn > 2", 15, "no frame drawn after the start")
+        page.tap_game(160, 105)
+        check(playing(page.game()), "a tap on \"Start Game\" did not start a level")
+        check(browser.eval("getComputedStyle(document.getElementById('end-game')).display") == "none",
+              "\"End this game\" is offered during play")
+        page.tap_control(8)  # Start: pause
+        browser.wait("document.body.classList.contains('paused')", 10, "the pause was not told")
+        box = browser.eval("(() => { const r = document.getElementById('end-game')"
+                           ".getBoundingClientRect(); return [r.width, r.height]; })()")
+        check(box[0] >= 44 and box[1] >= 44, "\"End this game\" is %s CSS pixels" % box)
+        x, y = page.centre("#end-game")
+        page.touch("touchStart", (x, y, 1))
+        page.touch("touchEnd", (x, y, 1))
+        browser.wait("!ended.hidden && !ended.querySelector('.share').hidden", 10,
+                     "\"End this game\" did not end the game with a run to share")
+        kept = browser.eval("JSON.parse(localStorage.getItem('crawlway-runs')).last")
+        text = kept["text"].split("#run=", 1)[1]
+        said = desktop_says(game, data, text)
+        check(said == "Verified: level 1, score %d" % kept["score"],
+              "the game ended by touch: the desktop says %r of its run" % said)
+        print("touch: paused, \"End this game\" (%dx%d): its run kept and verified: %r" %
+              (box[0], box[1], said))
+
+        browser.call("Page.navigate", url="about:blank")
+        browser.wait("location.href === 'about:blank'", 10, "no blank page")
+        browser.call("Page.navigate", url=url + "#run=" + link_text(SEVEN_LEVELS))
+        browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no start button")
+        x, y = page.centre("#play")
+        page.touch("touchStart", (x, y, 1))
+        page.touch("touchEnd", (x, y, 1))
+        browser.wait(HEARD, 20, "no verdict")
+        page.resize(844, 390)
+        browser.wait("innerWidth === 844", 10, "the phone did not turn")
+        # Laid out again on the resize event, which comes in a task of its own.
+        browser.wait("new Promise(r => requestAnimationFrame(() => setTimeout(() => r(true))))",
+                     5, "no frame after the turn")
+        verdict = boxes_in_view(browser, ["#verdict"])
+        check(verdict[0][1], "turned while watching, the verdict is off the screen: %s" % verdict)
+        x, y = page.centre('[data-command="leave"]')
+        page.touch("touchStart", (x, y, 1))
+        page.touch("touchEnd", (x, y, 1))
+        browser.wait("!ended.hidden", 10, "\"Stop watching\" did not leave the viewer")
+        placed = boxes_in_view(browser, ["#pad", "#face", "#system"])
+        check(all(p[1] for p in placed), "after watching on a turned phone: %s" % placed)
+        check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
+        print("phone turned while watching: the verdict in view, and after leaving the viewer"
+              " the buttons laid out for landscape beside the screen: %s" % placed)
     finally:
         browser.close()
 
@@ -272,8 +485,8 @@ def runs_kept(url):
         loaded(browser, url, "Click to play")
         browser.click("#start .show-runs")
         browser.click("#runs-list button")
-        browser.wait("verdict !== null", 20, "the best run kept was not watched")
-        said = browser.eval("verdict")
+        browser.wait(HEARD, 20, "the best run kept was not watched")
+        said = browser.eval("document.getElementById('verdict').textContent")
         check(said == "Verified: level 8, score 1279", "the best run kept: %r" % said)
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
         print("runs kept: listed, forgotten, and the best watched at once: %r" % said)
@@ -285,7 +498,10 @@ def test_runs(site, data, game):
     server = serve(site)
     url = "http://127.0.0.1:%d/" % server.server_port
     try:
-        damaged_links(url)
+        mangled(url, game, data)
+        oversized(url)
+        leaving(url)
+        touch_end_and_turn(url, data, game)
         runs_kept(url)
         text, words = touch_game_shared(url, data)
         shared_link_watched(url, data, game, text, words)
@@ -299,11 +515,11 @@ def test_runs(site, data, game):
 # From the game's start to its verdict, in the page: start-up, then the run
 # replayed without drawing.
 VERDICT_CLOCK = """(() => {
-  const callMain = Module.callMain, heard = heardVerdict;
+  const callMain = Module.callMain, heard = Module.onRunVerdict;
   Module.callMain = function (args) { window.startedAt = performance.now(); return callMain(args); };
-  heardVerdict = function (line) {
+  Module.onRunVerdict = function (verdict) {
     if (!window.verdictAt) window.verdictAt = performance.now();
-    return heard(line);
+    return heard(verdict);
   }; })()"""
 
 

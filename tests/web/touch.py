@@ -18,7 +18,7 @@ def touch_device(site, data, name, width, height, ratio, scales):
         page.start(name)
         # Held buttons here are about holding, not repeating (phones.py): a
         # held direction repeats only after a day.
-        browser.eval("RepeatDelay = 1e8")
+        browser.eval("crawlway.repeat.delay = 1e8")
         browser.wait("window.drawn > 2", 15, "no frame drawn after the start")
         game = layout(page, name, scales[0])[0]
         check(menu_shown(game), "%s: no menu: %s" % (name, describe(game)))

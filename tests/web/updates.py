@@ -268,7 +268,7 @@ def without_worker(a, b, live, port):
 
         b_data = game_file(b, "data")
         deploy(b, live, missing=(b_data,))
-        browser.eval("lookForUpdate()")
+        browser.eval("crawlway.lookForUpdate()")
         browser.wait("!update.hidden", 30, "no notice of the new version on the home network")
         check(browser.eval("build.id") == build_of(a), "the page switched builds by itself")
         reload(browser, "#update-now")

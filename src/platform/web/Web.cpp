@@ -23,10 +23,23 @@ EM_JS(void, WebEndGame, (), {
 });
 
 // A finished game's run, for the page to offer and keep (web/runs.js).
-EM_JS(void, WebRunEnded, (const char* text, unsigned level, unsigned score), {
+EM_JS(void, WebRunEnded, (const char* fragment, unsigned level, unsigned score), {
     if (Module.onRunEnded)
-        Module.onRunEnded(UTF8ToString(text), level, score);
+        Module.onRunEnded(UTF8ToString(fragment), level, score);
 });
+
+// A watched run's verdict, for the page to show as it is (web/runs.js).
+EM_JS(void, WebRunVerdict,
+      (bool verified, unsigned level, unsigned score, unsigned partsIn, const char* sentence), {
+          if (Module.onRunVerdict)
+              Module.onRunVerdict({
+                  verified : !!verified,
+                  level : level,
+                  score : score,
+                  partsIn : partsIn,
+                  sentence : UTF8ToString(sentence)
+              });
+      });
 
 void PlatformPrepare()
 {
@@ -96,9 +109,15 @@ bool PlatformReadsCommandLine()
     return true;
 }
 
-void PlatformRunEnded(const char* text, unsigned level, unsigned score)
+void PlatformRunEnded(const char* fragment, unsigned level, unsigned score)
 {
-    WebRunEnded(text, level, score);
+    WebRunEnded(fragment, level, score);
+}
+
+void PlatformRunVerdict(bool verified, unsigned level, unsigned score, unsigned partsIn,
+                        const char* sentence)
+{
+    WebRunVerdict(verified, level, score, partsIn, sentence);
 }
 
 void PlatformDisplayOpened()
