@@ -32,6 +32,12 @@ def runs(key, **kwargs):
     return RUNS[key]
 
 
+def expected_places(entries):
+    """Each entry's place as the board ranks: one more than the entries of a
+    better score and level."""
+    return [1 + sum(1 for o in entries if (o["score"], o["level"]) > (e["score"], e["level"])) for e in entries]
+
+
 class BoardCases:
     """The cases, run on each database. A subclass gives database_args()."""
 
@@ -279,6 +285,7 @@ class BoardCases:
         done = self.command("hide-name", "RUDE")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual([e["name"] for e in board.board("all")["entries"]], ["Keep"])
+        self.assertEqual(board.board("all", player=player(0))["you"]["place"], 1)
         self.assertEqual(board.request("GET", "/api/entries/%s/run" % ids[1])[0], 404)
         self.assertIsNone(board.board("all", player=player(1))["you"])
         status, body = board.post(runs("moderation2", seed=80, count=1)[0], "rude", player(5))
@@ -444,6 +451,12 @@ class PostgresBoard(BoardCases, unittest.TestCase):
             got = {int(e["name"][1:]): (e["score"], e["level"]) for e in entries}
             self.assertEqual(got, {who: b[0] for who, b in best.items()})
         self.assertEqual(first.board("all"), second.board("all"))
+        # The counts behind the places agree with the entries themselves.
+        entries = first.board("all")["entries"]
+        self.assertEqual([e["place"] for e in entries], expected_places(entries))
+        for who in range(0, 40, 7):
+            you = second.board("all", player=player(who))["you"]
+            self.assertEqual(you["place"], expected_places(entries)[[e["entry"] for e in entries].index(you["entry"])])
 
     def test_an_unreachable_database_answers_503_and_recovers(self):
         board = self.start()
