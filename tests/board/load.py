@@ -97,8 +97,13 @@ def cpu_seconds(board):
 def fill(kind, target, count):
     """`count` entries on the all-time board, straight into the board's own
     tables: a read's cost depends on how many there are, not on how they came."""
-    rows = [("%016x" % i, "%064x" % i, "run%d" % i, "%064x" % (i + 1), "Filler %d" % i,
-             "filler %d" % i, 1 + i % 11, (i * 7919) % 5000, "", 1000000 + i) for i in range(count)]
+    # Scores spread over 0 to 4999, the level each reached about where a
+    # game reaching that score would (some a level further on).
+    rows = []
+    for i in range(count):
+        score = (i * 7919) % 5000
+        rows.append(("%016x" % i, "%064x" % i, "run%d" % i, "%064x" % (i + 1), "Filler %d" % i, "filler %d" % i,
+                     1 + score // 215 + (i % 10 == 0), score, "", 1000000 + i))
     # The asking player's entry scores half the best.
     middle = count // 2
     rows[middle] = rows[middle][:3] + (hashlib.sha256(PLAYER.encode()).hexdigest(),) + rows[middle][4:7] + (
