@@ -153,10 +153,12 @@ def measure(paths, kind, work, runs_file):
         cpu = cpu_seconds(board)
         posts = wrk(board, "/api/runs", POST_SCRIPT % {"threads": 4}, SECONDS, {"BOARD_RUNS": runs_file})
         cpu = cpu_seconds(board) - cpu
+        post_rss = peak_rss_mb(board)
         print("posts, %d clients, %d s: %.0f posts/s, p50 %.1f ms, p99 %.1f ms, not 200: %d; "
               "the board's processor time %.2f ms a post"
               % (CLIENTS, SECONDS, posts["rate"], posts["p50"], posts["p99"], posts["non2xx"],
                  1000 * cpu / max(1, posts["rate"] * SECONDS)), flush=True)
+        print("peak resident memory of the board through its posts: %.1f MB" % post_rss, flush=True)
         board.stop()
         # A fresh board of 100,000 entries for the reads.
         if kind == "sqlite":
