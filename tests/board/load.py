@@ -6,6 +6,7 @@ and the board's peak memory through it all. Prints figures, judges nothing.
 import hashlib
 import os
 import re
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -198,6 +199,7 @@ def main():
         f.write("\n".join(make_runs(paths, seed=100000, count=40000, presses=10)) + "\n")
     for kind in kinds:
         measure(paths, kind, work, runs_file)
+    shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

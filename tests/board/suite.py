@@ -4,6 +4,7 @@ against a real SQLite file and against a real PostgreSQL server that the
 suite starts itself. The cases common to both are in cases.py.
     tests/board/suite.py BUILD_DIR [unittest arguments, e.g. -k Sqlite]"""
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -157,4 +158,10 @@ if __name__ == "__main__":
     cases.PATHS = Paths(build, SOURCE)
     cases.WORK = tempfile.mkdtemp(prefix="board-suite-", dir=build)
     os.chmod(cases.WORK, 0o755)
-    unittest.main(verbosity=2)
+    # The logs and databases of a failed run are kept for a look.
+    outcome = unittest.main(verbosity=2, exit=False).result
+    if outcome.wasSuccessful():
+        shutil.rmtree(cases.WORK, ignore_errors=True)
+    else:
+        print("the boards' logs and databases are in " + cases.WORK)
+    sys.exit(0 if outcome.wasSuccessful() else 1)
