@@ -74,7 +74,8 @@ soak: ## SOAK_FRAMES frames of play by a seeded bot on the sanitizer build
 	cmake --build build-sanitize -j2 --target crawlway_soak
 	cd data && ../build-sanitize/tests/crawlway_soak --seed $(SOAK_SEED) --frames $(SOAK_FRAMES) --rss-growth-mb $(SOAK_RSS_MB)
 
-# The fuzz targets for pictures, sounds, the font and run links, built with clang's
+# The fuzz targets for pictures, sounds, the font, run links and the board's
+# request reading, built with clang's
 # libFuzzer in a build of their own. `make fuzz` fuzzes each for FUZZ_SECONDS;
 # `make fuzz-replay` runs each once over its seeds and every input that ever
 # failed (fuzz/regressions/), as CI does.
@@ -84,13 +85,32 @@ fuzz-build: ## build the fuzz targets with libFuzzer in build-fuzz/
 	sh scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCRAWLWAY_FUZZ=ON -DCRAWLWAY_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_picture fuzz_sound fuzz_font fuzz_run
+	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_picture fuzz_sound fuzz_font fuzz_run fuzz_board
 
-fuzz: fuzz-build ## fuzz pictures, sounds, the font and run links for FUZZ_SECONDS each
+fuzz: fuzz-build ## fuzz pictures, sounds, the font, run links and board requests for FUZZ_SECONDS each
 	BUILD=$(FUZZ_BUILD) bash fuzz/run.sh fuzz $(FUZZ_SECONDS)
 
 fuzz-replay: fuzz-build ## run each fuzz target once over its seeds and regressions
 	BUILD=$(FUZZ_BUILD) bash fuzz/run.sh replay
+
+# The board server's API suite: the real crawlway-board on a free port
+# against a SQLite file and against a PostgreSQL server the suite starts
+# itself (tests/board/suite.py). `make board-speed` is its benchmark: posts
+# from 32 clients and reads of a board of 100,000 entries under wrk, on
+# both databases, and verification under Google Benchmark; it prints
+# figures and judges nothing.
+.PHONY: test-board board-speed
+test-board: ## the board server's API suite on SQLite and PostgreSQL
+	sh scripts/install-deps.sh board
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs
+	python3 tests/board/suite.py $(BUILD)
+
+board-speed: ## the board's posts, reads and verification under load; prints figures
+	sh scripts/install-deps.sh board
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCRAWLWAY_BENCH=ON
+	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs crawlway_bench
+	bash scripts/board-load.sh $(BUILD)
 
 # The browser version, built with Debian's Emscripten: $(WEB_BUILD)/site/ is
 # the whole page, for any static file server. NODE_PATH lets Debian's

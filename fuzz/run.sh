@@ -13,7 +13,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # The total stays well below what the machine has.
 limits=(-malloc_limit_mb=64 -rss_limit_mb=1024)
 
-for kind in picture sound font run; do
+for kind in picture sound font run board; do
     binary=$BUILD/fuzz/fuzz_$kind
     # Pictures of at most 64 KB are what the memory bound speaks of; the sounds
     # and the font get room for the game's own files.
@@ -22,6 +22,7 @@ for kind in picture sound font run; do
     sound) extra=(-max_len=131072 -seed_inputs=data/Rotate.wav,data/Points.wav) ;;
     font) extra=(-max_len=450000 -seed_inputs=data/arial.ttf) ;;
     run) extra=(-max_len=4096) ;;
+    board) extra=(-max_len=16384 -dict=fuzz/board.dict) ;;
     esac
     case $mode in
     replay)

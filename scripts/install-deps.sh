@@ -11,6 +11,7 @@
 #   scripts/install-deps.sh handheld-package  that, plus zip
 #   scripts/install-deps.sh frame-budget  that, plus valgrind's callgrind
 #   scripts/install-deps.sh load   that, plus stress-ng
+#   scripts/install-deps.sh board  that, plus the board server's libraries, PostgreSQL and wrk
 # Several sets may be named at once. With --print first, the packages of the
 # sets are printed on one line instead of installed.
 set -eu
@@ -52,8 +53,15 @@ for set in "${@:-run}"; do
         packages="$packages mmdebstrap uidmap sbuild autopkgtest piuparts adequate reprotest faketime locales-all diffoscope-minimal"
         ;;
     fuzz)
-        # clang with libFuzzer and its sanitizer runtimes.
-        packages="$packages clang libclang-rt-14-dev"
+        # clang with libFuzzer and its sanitizer runtimes; the board server's
+        # libraries, for its request reading's target.
+        packages="$packages clang libclang-rt-14-dev libsqlite3-dev libpq-dev nettle-dev"
+        ;;
+    board)
+        # The board server's libraries (SQLite, PostgreSQL's client, nettle's
+        # SHA-256); a PostgreSQL server and Python for its suite, which
+        # starts both; wrk and Google Benchmark for its benchmark.
+        packages="$packages libsqlite3-dev libpq-dev nettle-dev postgresql python3 wrk libbenchmark-dev"
         ;;
     web)
         # Emscripten with its SDL; Chromium driven over the DevTools protocol

@@ -2,6 +2,8 @@
 // parameters, ON CONFLICT, no NULLs, and integers as BIGINT.
 #include "board/Board.h"
 #include "board/Name.h"
+#include <algorithm>
+#include <tuple>
 
 const char AllTime[] = "all";
 
@@ -27,6 +29,11 @@ const std::vector<std::vector<const char*>> Migrations = {
         "run)",
         "CREATE INDEX entries_run ON entries (run)",
         "CREATE TABLE hidden_names (folded TEXT PRIMARY KEY)",
+        // How many visible entries each board has of each result, so that a
+        // place is a sum over the results ahead of it, not a count of every
+        // entry ahead.
+        "CREATE TABLE results (board TEXT NOT NULL, score BIGINT NOT NULL, level BIGINT NOT NULL, "
+        "entries BIGINT NOT NULL, PRIMARY KEY (board, score, level))",
     },
 };
 
@@ -42,6 +49,38 @@ void Rollback(CDatabase& db)
     } catch (const CDatabaseError&) {
         // The connection is gone; so is its transaction.
     }
+}
+
+// A change to the number of visible entries of one result on one board.
+struct Result {
+    std::string board;
+    int64_t score, level, change;
+    bool operator<(const Result& other) const
+    {
+        return std::tie(board, score, level) < std::tie(other.board, other.score, other.level);
+    }
+};
+
+// Applies `changes` to the counts of results, in the order of their keys,
+// so that two posts never wait on each other's counts the other way round.
+void Count(CDatabase& db, std::vector<Result> changes)
+{
+    std::sort(changes.begin(), changes.end());
+    for (const Result& r : changes)
+        db.Run("INSERT INTO results (board, score, level, entries) VALUES (?1, ?2, ?3, ?4) "
+               "ON CONFLICT (board, score, level) DO UPDATE SET "
+               "entries = results.entries + excluded.entries",
+               {r.board, r.score, r.level, r.change});
+}
+
+// The entries just hidden, as rows of board, score and level, taken off
+// the counts of results.
+void Uncount(CDatabase& db, const SqlRows& hidden)
+{
+    std::vector<Result> changes;
+    for (const auto& row : hidden)
+        changes.push_back({row.at(0), Number(row.at(1)), Number(row.at(2)), -1});
+    Count(db, changes);
 }
 
 } // namespace
@@ -107,20 +146,35 @@ void StorePost(CDatabase& db, const Post& post)
     const std::vector<std::string>& run = stored[0];
     if (run[1] != post.player)
         return;
+    const int64_t level = Number(run[2]), score = Number(run[3]), posted = Number(run[5]),
+                  hidden = Number(run[6]);
     std::vector<std::string> boards = {AllTime};
     if (!run[4].empty())
         boards.push_back(run[4]);
-    // In the same order in every post, so that two posts never wait on each
-    // other's rows the other way round.
-    for (const std::string& board : boards)
+    std::vector<Result> changes;
+    for (const std::string& board : boards) {
+        // A row for the player on this board first, hidden and below every
+        // result, so that the next statement has a row to lock: two posts
+        // of one player, in two processes, then take their turns here, and
+        // each sees the entry the other left.
         db.Run("INSERT INTO entries (board, player, run, score, level, posted, hidden) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (board, player) DO UPDATE SET "
-               "run = excluded.run, score = excluded.score, level = excluded.level, "
-               "posted = excluded.posted, hidden = excluded.hidden "
-               "WHERE excluded.score > entries.score OR (excluded.score = entries.score AND "
-               "excluded.level > entries.level)",
-               {board, post.player, run[0], Number(run[3]), Number(run[2]), Number(run[5]),
-                Number(run[6])});
+               "VALUES (?1, ?2, ?3, -1, 0, 0, 1) ON CONFLICT (board, player) DO NOTHING",
+               {board, post.player, run[0]});
+        const SqlRows old = db.Run("UPDATE entries SET hidden = hidden WHERE board = ?1 AND "
+                                   "player = ?2 RETURNING score, level, hidden",
+                                   {board, post.player});
+        const int64_t oldScore = Number(old.at(0).at(0)), oldLevel = Number(old.at(0).at(1));
+        if (score < oldScore || (score == oldScore && level <= oldLevel))
+            continue;
+        db.Run("UPDATE entries SET run = ?3, score = ?4, level = ?5, posted = ?6, hidden = ?7 "
+               "WHERE board = ?1 AND player = ?2",
+               {board, post.player, run[0], score, level, posted, hidden});
+        if (Number(old.at(0).at(2)) == 0)
+            changes.push_back({board, oldScore, oldLevel, -1});
+        if (hidden == 0)
+            changes.push_back({board, score, level, 1});
+    }
+    Count(db, changes);
 }
 
 std::vector<Entry> Top(CDatabase& db, const std::string& board, int64_t count)
@@ -131,31 +185,33 @@ std::vector<Entry> Top(CDatabase& db, const std::string& board, int64_t count)
                "ORDER BY e.score DESC, e.level DESC, e.posted, e.run LIMIT ?2",
                {board, count});
     std::vector<Entry> entries;
-    for (const auto& row : rows)
-        entries.push_back(
-            {int64_t(entries.size() + 1), row[0], row[1], Number(row[2]), Number(row[3])});
+    for (const auto& row : rows) {
+        Entry entry{int64_t(entries.size() + 1), row[0], row[1], Number(row[2]), Number(row[3])};
+        // The same result shares the place of the first to reach it.
+        if (!entries.empty() && entries.back().score == entry.score &&
+            entries.back().level == entry.level)
+            entry.place = entries.back().place;
+        entries.push_back(entry);
+    }
     return entries;
 }
 
 bool PlayerEntry(CDatabase& db, const std::string& board, const std::string& player, Entry& entry)
 {
     const SqlRows rows =
-        db.Run("SELECT e.run, r.name, e.level, e.score, e.posted FROM entries e "
+        db.Run("SELECT e.run, r.name, e.level, e.score FROM entries e "
                "JOIN runs r ON r.id = e.run WHERE e.board = ?1 AND e.player = ?2 AND e.hidden = 0",
                {board, player});
     if (rows.empty())
         return false;
     const auto& row = rows[0];
-    const int64_t level = Number(row[2]), score = Number(row[3]), posted = Number(row[4]);
-    // Those ahead: a higher score, the same with a higher level, or the same
-    // of both posted earlier (or at the same moment, under a smaller id).
+    const int64_t level = Number(row[2]), score = Number(row[3]);
+    // Those ahead: a higher score, or the same with a higher level.
     const SqlRows ahead = db.Run(
-        "SELECT (SELECT COUNT(*) FROM entries WHERE board = ?1 AND hidden = 0 AND score > ?2) + "
-        "(SELECT COUNT(*) FROM entries WHERE board = ?1 AND hidden = 0 AND score = ?2 AND "
-        "level > ?3) + "
-        "(SELECT COUNT(*) FROM entries WHERE board = ?1 AND hidden = 0 AND score = ?2 AND "
-        "level = ?3 AND (posted < ?4 OR (posted = ?4 AND run < ?5)))",
-        {board, score, level, posted, row[0]});
+        "SELECT (SELECT COALESCE(SUM(entries), 0) FROM results WHERE board = ?1 AND score > ?2) + "
+        "(SELECT COALESCE(SUM(entries), 0) FROM results WHERE board = ?1 AND score = ?2 AND "
+        "level > ?3)",
+        {board, score, level});
     entry = {Number(ahead.at(0).at(0)) + 1, row[0], row[1], level, score};
     return true;
 }
@@ -182,7 +238,9 @@ bool HideEntry(CDatabase& db, const std::string& id)
     try {
         const bool found =
             !db.Run("UPDATE runs SET hidden = 1 WHERE id = ?1 RETURNING id", {id}).empty();
-        db.Run("UPDATE entries SET hidden = 1 WHERE run = ?1", {id});
+        Uncount(db, db.Run("UPDATE entries SET hidden = 1 WHERE run = ?1 AND hidden = 0 "
+                           "RETURNING board, score, level",
+                           {id}));
         db.Run("COMMIT");
         return found;
     } catch (const CDatabaseError&) {

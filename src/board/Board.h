@@ -43,10 +43,12 @@ void Migrate(CDatabase& db);
 // player posted first stays theirs.
 void StorePost(CDatabase& db, const Post& post);
 
-// The top `count` of a board, best first.
+// The top `count` of a board, best first: by score, then level, then the
+// earlier post. Entries of the same score and level share a place.
 std::vector<Entry> Top(CDatabase& db, const std::string& board, int64_t count);
-// The player's entry on a board with its place; false when the player has
-// none there (or it is hidden).
+// The player's entry on a board with its place (one more than the entries
+// of a better score and level); false when the player has none there (or
+// it is hidden).
 bool PlayerEntry(CDatabase& db, const std::string& board, const std::string& player, Entry& entry);
 // An entry's run, when it is not hidden.
 bool EntryRun(CDatabase& db, const std::string& id, std::string& run, Entry& entry);

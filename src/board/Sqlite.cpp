@@ -14,6 +14,10 @@ CSqlite::CSqlite(const std::string& path)
     Run("PRAGMA journal_mode=WAL", {});
     Run("PRAGMA synchronous=FULL", {});
     Run("PRAGMA foreign_keys=ON", {});
+    // The log is copied into the database by the board's checkpointing
+    // thread, off the path of a post; a commit copies it only when that
+    // thread falls far behind, so that the log stays bounded.
+    sqlite3_wal_autocheckpoint(m_db, 20000);
 }
 
 CSqlite::~CSqlite()

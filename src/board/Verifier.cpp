@@ -1,19 +1,27 @@
-// The verifying thread: the game is started and used in it alone, so SDL
-// and rand() see one thread only.
+// The verifying thread: the game replays runs in it alone, so rand() is
+// drawn from by one thread only.
 #include "board/Verifier.h"
 #include "app/Game.h"
+
+CVerifier::CVerifier() : m_game(nullptr) {}
+
+CVerifier::~CVerifier()
+{
+    Stop();
+}
 
 bool CVerifier::Start(size_t queueLimit, std::string& error)
 {
     m_queueLimit = queueLimit;
-    std::promise<std::string> started;
-    std::future<std::string> outcome = started.get_future();
-    m_thread = std::thread(&CVerifier::Loop, this, std::move(started));
-    error = outcome.get();
-    if (error.empty())
-        return true;
-    m_thread.join();
-    return false;
+    m_game = new CGame;
+    if (!m_game->Init()) {
+        error = "the game did not start from its data folder (see above)";
+        delete m_game;
+        m_game = nullptr;
+        return false;
+    }
+    m_thread = std::thread(&CVerifier::Loop, this);
+    return true;
 }
 
 void CVerifier::Stop()
@@ -25,6 +33,8 @@ void CVerifier::Stop()
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    delete m_game;
+    m_game = nullptr;
 }
 
 bool CVerifier::Verify(const CRun& run, RunVerdict& verdict)
@@ -33,7 +43,7 @@ bool CVerifier::Verify(const CRun& run, RunVerdict& verdict)
     std::future<RunVerdict> answer = job.verdict.get_future();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping || m_queue.size() >= m_queueLimit)
+        if (m_stopping || !m_game || m_queue.size() >= m_queueLimit)
             return false;
         m_queue.push_back(&job);
     }
@@ -42,14 +52,8 @@ bool CVerifier::Verify(const CRun& run, RunVerdict& verdict)
     return true;
 }
 
-void CVerifier::Loop(std::promise<std::string> started)
+void CVerifier::Loop()
 {
-    CGame game;
-    if (!game.Init()) {
-        started.set_value("the game did not start from its data folder (see above)");
-        return;
-    }
-    started.set_value("");
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
@@ -58,7 +62,7 @@ void CVerifier::Loop(std::promise<std::string> started)
         Job* job = m_queue.front();
         m_queue.pop_front();
         lock.unlock();
-        job->verdict.set_value(game.VerifyRun(*job->run));
+        job->verdict.set_value(m_game->VerifyRun(*job->run));
         lock.lock();
     }
 }

@@ -12,12 +12,18 @@
 #include <string>
 #include <thread>
 
+class CGame;
 class CVerifier
 {
   public:
-    // Starts the thread, which starts the game headless from the game's data
-    // folder (the working directory); false, with `error` set, when the game
-    // did not start.
+    CVerifier();
+    ~CVerifier();
+    CVerifier(const CVerifier&) = delete;
+    CVerifier& operator=(const CVerifier&) = delete;
+
+    // Starts the game headless from the game's data folder (the working
+    // directory), then the thread that replays runs with it; false, with
+    // `error` set, when the game did not start.
     bool Start(size_t queueLimit, std::string& error);
     // Stops the thread once the queue is empty.
     void Stop();
@@ -30,8 +36,12 @@ class CVerifier
         const CRun* run;
         std::promise<RunVerdict> verdict;
     };
-    void Loop(std::promise<std::string> started);
+    void Loop();
 
+    // Started and shut down in the thread that calls Start and Stop (SDL
+    // frees what it keeps for a thread only in the thread that quits it),
+    // used in m_thread alone in between.
+    CGame* m_game;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;

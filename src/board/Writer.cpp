@@ -2,13 +2,17 @@
 // them in one transaction and answers them all after the commit, or all
 // with the failure when anything in it failed, so nothing is half-written.
 #include "board/Writer.h"
+#include <chrono>
 #include <memory>
 
-CWriter::CWriter(const std::string& url, size_t writers, size_t batch, size_t queueLimit)
+CWriter::CWriter(const std::string& url, size_t writers, size_t batch, size_t queueLimit,
+                 bool checkpoints)
     : m_url(url), m_batch(batch), m_queueLimit(queueLimit)
 {
     for (size_t i = 0; i < writers; ++i)
         m_threads.emplace_back(&CWriter::Loop, this);
+    if (checkpoints)
+        m_threads.emplace_back(&CWriter::Checkpoints, this);
 }
 
 CWriter::~CWriter()
@@ -18,6 +22,7 @@ CWriter::~CWriter()
         m_stopping = true;
     }
     m_wake.notify_all();
+    m_stop.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -75,6 +80,25 @@ void CWriter::Loop()
         }
         for (Job* job : batch)
             job->done.set_value(error.empty() ? "" : error);
+        lock.lock();
+    }
+}
+
+void CWriter::Checkpoints()
+{
+    // A passive checkpoint waits for no one: posts go on being committed
+    // while it copies, and its own wait for the disk is not theirs.
+    std::unique_ptr<CDatabase> db;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stop.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; })) {
+        lock.unlock();
+        try {
+            if (!db || !db->Usable())
+                db.reset(OpenDatabase(m_url));
+            db->Run("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const CDatabaseError&) {
+            // Tried again in a second; the posts say when the database fails.
+        }
         lock.lock();
     }
 }

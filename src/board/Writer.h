@@ -16,8 +16,11 @@ class CWriter
 {
   public:
     // `writers` threads, each with a connection of its own, committing up to
-    // `batch` posts at a time; at most `queueLimit` posts wait.
-    CWriter(const std::string& url, size_t writers, size_t batch, size_t queueLimit);
+    // `batch` posts at a time; at most `queueLimit` posts wait. With
+    // `checkpoints`, one more thread copies SQLite's log into its database
+    // every second.
+    CWriter(const std::string& url, size_t writers, size_t batch, size_t queueLimit,
+            bool checkpoints);
     ~CWriter();
     CWriter(const CWriter&) = delete;
     CWriter& operator=(const CWriter&) = delete;
@@ -33,12 +36,15 @@ class CWriter
         std::promise<std::string> done; // "" once committed, else why not
     };
     void Loop();
+    void Checkpoints();
 
     std::string m_url;
     size_t m_batch;
     size_t m_queueLimit;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    // The checkpointing thread's own: a post's wake-up must reach a writer.
+    std::condition_variable m_stop;
     std::deque<Job*> m_queue;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;

@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     serverSettings.bodyLimit = RunTextLimit + 4096;
     // SQLite writes from one thread, many posts a commit; PostgreSQL from
     // several, as its server takes them side by side.
-    CWriter writer(database, postgres ? size_t(writers) : 1, postgres ? 1 : 64, 4096);
+    CWriter writer(database, postgres ? size_t(writers) : 1, postgres ? 1 : 64, 4096, !postgres);
     CPool pool(database, 16);
     CApi api(apiSettings, verifier, writer, pool);
     CServer httpServer(serverSettings, api);
