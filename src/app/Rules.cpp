@@ -1,5 +1,6 @@
 // The rules of the game: what each frame of the beetle's movement means, and
 // how a level is won or lost.
+#include "app/Ahead.h"
 #include "app/Game.h"
 #include "beetle/Beetle.h"
 #include "gfx/InchGauge.h"
@@ -10,18 +11,26 @@
 namespace
 {
 
-// The cell of a beetle position, by its reference point 4 pixels right of
-// and below it. Division truncates toward zero, so column -1 is reached only
-// at x = -40, while column 8 is reached at x = 284.
-int32_t CellOf(int32_t position)
-{
-    return (position + 4) / TileSize;
-}
-
 // Remainders of truncating division: a negative position is never a centre.
 bool AtCentre(int32_t x, int32_t y)
 {
     return x % TileSize == 14 && y % TileSize == 14;
+}
+
+// Silent while a run is replayed without being watched.
+void Play(const CGame& game, Mix_Chunk* chunk)
+{
+    if (!game.m_headless)
+        Mix_PlayChannelTimed(-1, chunk, 0, -1);
+}
+
+} // namespace
+
+// Division truncates toward zero, so column -1 is reached only at x = -40,
+// while column 8 is reached at x = 284.
+int32_t CellOf(int32_t position)
+{
+    return (position + 4) / TileSize;
 }
 
 bool MayEnter(const Cell& cell, int32_t heading)
@@ -43,14 +52,35 @@ bool MayEnter(const Cell& cell, int32_t heading)
     }
 }
 
-// Silent while a run is replayed without being watched.
-void Play(const CGame& game, Mix_Chunk* chunk)
+int32_t HeadingOut(const Cell& cell, int32_t heading)
 {
-    if (!game.m_headless)
-        Mix_PlayChannelTimed(-1, chunk, 0, -1);
+    // Left when it came in along the curve's rotation, right when it came in
+    // a quarter turn on from it. At most one of these holds, and after the
+    // turn neither does: the beetle turns once although it stays on the
+    // centre for several frames.
+    if (cell.kind != TileCurve)
+        return heading;
+    if (heading == int32_t(cell.rotation))
+        return (heading + 3) % 4;
+    if (heading == int32_t(cell.rotation + 1) % 4)
+        return (heading + 1) % 4;
+    return heading;
 }
 
-} // namespace
+Ahead Neighbour(int32_t col, int32_t row, int32_t heading)
+{
+    static const int32_t stepCol[4] = {0, 1, 0, -1}; // by heading: up, right, down, left
+    static const int32_t stepRow[4] = {-1, 0, 1, 0};
+    return {(col + stepCol[heading] + GridColumns) % GridColumns,
+            (row + stepRow[heading] + GridRows) % GridRows, heading};
+}
+
+Ahead CellAhead(const CGame& game)
+{
+    const CBeetle& beetle = *game.m_beetle;
+    const int32_t col = CellOf(beetle.m_x), row = CellOf(beetle.m_y);
+    return Neighbour(col, row, HeadingOut(game.m_level->m_cells[col][row], beetle.m_column));
+}
 
 void CGame::Update()
 {
@@ -78,12 +108,7 @@ void CGame::Update()
         if (!AtCentre(m_beetle->m_x, m_beetle->m_y))
             return;
         if (cell.kind == TileCurve) {
-            // At most one of these holds; after the turn neither does, so the
-            // beetle turns once although it stays on the centre for several frames.
-            if (heading == int32_t(cell.rotation))
-                m_beetle->TurnLeft();
-            else if (heading == int32_t(cell.rotation + 1) % 4)
-                m_beetle->TurnRight();
+            m_beetle->m_column = HeadingOut(cell, heading);
         } else if (cell.kind == TileExit) {
             EndLevel(TileExit);
         }

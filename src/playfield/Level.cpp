@@ -101,14 +101,18 @@ void CLevel::MarkUsed(int32_t col, int32_t row)
     cell.state = StateUsed;
 }
 
+bool CLevel::MayTurn(int32_t col, int32_t row) const
+{
+    const Cell& cell = m_cells[col][row];
+    return !(cell.kind == TileOneWay && m_startCol == -1) && cell.state != StateVisited;
+}
+
 void CLevel::Rotate(int32_t col, int32_t row, bool clockwise)
 {
-    Cell& cell = m_cells[col][row];
-    if (cell.kind == TileOneWay && m_startCol == -1)
-        return;
-    if (cell.state == StateVisited)
+    if (!MayTurn(col, row))
         return;
     // The 2-bit field wraps 3 -> 0 and 0 -> 3 by itself.
+    Cell& cell = m_cells[col][row];
     cell.rotation = clockwise ? cell.rotation + 1 : cell.rotation - 1;
 }
 

@@ -22,6 +22,10 @@ class CLevel : public CGfxObject
 
     void Generate(uint32_t levelNumber);
     void MarkUsed(int32_t col, int32_t row);
+    // Whether Rotate turns the tile: one-way tiles are locked once the beetle
+    // stands on the grid, and a visited tile (the one under the beetle, or a
+    // cross or one-way tile it has been on) never turns.
+    bool MayTurn(int32_t col, int32_t row) const;
     void Rotate(int32_t col, int32_t row, bool clockwise);
     void Reshuffle(int32_t col, int32_t row);
     void Draw(SDL_Surface* screen) override;

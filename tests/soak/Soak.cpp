@@ -11,6 +11,7 @@
 //
 //   crawlway_soak [--seed N] [--frames N] [--rss-growth-mb N]    (run in data/)
 #include "../Seams.h"
+#include "app/Ahead.h"
 #include "app/Game.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
@@ -125,48 +126,30 @@ void PushKey(bool down, SDLKey key)
     SDL_PushEvent(&event);
 }
 
-// Whether the beetle, heading this way, may enter the cell.
-bool Fits(const Cell& cell, int heading)
-{
-    const int rotation = cell.rotation;
-    switch (cell.kind) {
-    case TileCross:
-        return true;
-    case TileStraight:
-    case TileBonus:
-        return rotation % 2 == heading % 2;
-    case TileCurve:
-        return heading != (rotation + 2) % 4 && heading != (rotation + 3) % 4;
-    case TileOneWay:
-    case TileExit:
-        return rotation == heading;
-    default:
-        return false;
-    }
-}
-
-// One cursor move toward the cell ahead of the beetle, or a turn of that
-// cell while it does not fit.
+// One cursor move toward the cell ahead of the beetle, straight on from the
+// cell it is in, or a turn of that cell while its shape does not let the
+// beetle in: the bot does not tell a used tile from a fresh one.
 void Steer()
 {
     const CBeetle& beetle = *game->m_beetle;
     if (beetle.m_entering)
         return;
-    static const int dx[] = {0, 1, 0, -1}, dy[] = {-1, 0, 1, 0};
-    const int heading = beetle.m_column & 3;
-    const int col = ((beetle.m_x + 4) / 36 + dx[heading] + 8) % 8;
-    const int row = ((beetle.m_y + 4) / 36 + dy[heading] + 6) % 6;
+    const Ahead ahead = Neighbour(CellOf(beetle.m_x), CellOf(beetle.m_y), beetle.m_column);
     const CCursor& cursor = *game->m_cursor;
-    if (cursor.m_col < col)
+    if (cursor.m_col < ahead.col)
         Tap(ButtonRight);
-    else if (cursor.m_col > col)
+    else if (cursor.m_col > ahead.col)
         Tap(ButtonLeft);
-    else if (cursor.m_row < row)
+    else if (cursor.m_row < ahead.row)
         Tap(ButtonDown);
-    else if (cursor.m_row > row)
+    else if (cursor.m_row > ahead.row)
         Tap(ButtonUp);
-    else if (!Fits(game->m_level->m_cells[col][row], heading))
-        Tap(ButtonB);
+    else {
+        Cell shape = game->m_level->m_cells[ahead.col][ahead.row];
+        shape.state = StateFresh;
+        if (!MayEnter(shape, ahead.heading))
+            Tap(ButtonB);
+    }
 }
 
 void Mischief()

@@ -2,13 +2,13 @@
 // turns the tile ahead of the beetle each time it comes into a cell,
 // fast-forward pressed again whenever it stopped, searching depth first over
 // the ways it may take, until a game wins the levels asked for; the next is
-// lost at once.
+// lost at once. The game itself plays every frame and judges every way: the
+// search only presses buttons, and takes a way back by replaying its run.
 #pragma once
 
-#include "Snapshot.h"
 #include "app/Game.h"
 #include "run/Run.h"
-#include "playfield/Level.h"
+#include <cstddef>
 #include <cstdint>
 
 enum Outcome { Entered, Placed, Won, Lost };
@@ -25,12 +25,14 @@ class CFinder
     uint32_t m_best = 0; // the furthest level any way reached
 
   private:
-    uint64_t Draws() const
-    {
-        return m_drawBase + RandomDraws();
-    }
-    Snapshot Save() const;
-    void Restore(const Snapshot& snap);
+    // A point of the search to come back to: the frame the game stood
+    // before, and how many of the run's events had come by then.
+    struct Saved {
+        uint32_t frame;
+        size_t events;
+    };
+    Saved Save() const;
+    void Restore(const Saved& saved);
     void Tap(int button);
     void TurnTo(int col, int row, int rotation);
     Outcome Advance();
@@ -43,7 +45,6 @@ class CFinder
 
     CGame& m_game;
     uint32_t m_levels;
-    uint64_t m_drawBase = 0;
     long m_nodes = 0;
     long m_budget = 0;
     long m_levelNodes = 0;

@@ -1,85 +1,74 @@
 // The search for a long steered run (Finder.h).
 #include "Finder.h"
+#include "app/Ahead.h"
 #include "app/Game.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
-#include "gfx/InchGauge.h"
 #include "gfx/Menu.h"
 #include "platform/Platform.h"
 #include "playfield/Level.h"
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace
 {
-
-const int StepCol[4] = {0, 1, 0, -1}; // by heading: up, right, down, left
-const int StepRow[4] = {-1, 0, 1, 0};
-
-// As the rules find the cell of a position.
-int32_t CellOf(int32_t position)
-{
-    return (position + 4) / TileSize;
-}
 
 int Wrap(int value, int size)
 {
     return (value % size + size) % size;
 }
 
-// The heading the beetle leaves a cell with, having come in with `heading`:
-// a curve it came into turns it at the centre, as the rules have it.
-int HeadingOut(const Cell& cell, int heading)
+// The heading the beetle leaves the tile with when the tile lies at
+// `rotation` and the beetle comes in with `heading`; -1 when that rotation
+// does not let it in.
+int WayOut(Cell cell, int rotation, int heading)
 {
-    if (cell.kind != TileCurve)
-        return heading;
-    if (heading == int(cell.rotation))
-        return (heading + 3) % 4;
-    if (heading == int(cell.rotation + 1) % 4)
-        return (heading + 1) % 4;
-    return heading;
+    cell.rotation = uint32_t(rotation);
+    return MayEnter(cell, heading) ? HeadingOut(cell, heading) : -1;
 }
 
-// The cell the beetle goes into next, and the heading it goes in with.
-struct Ahead {
-    int col, row, heading;
+// The rotation that lets the beetle in and sends it out by `out`: the
+// tile's own when it does, else the lowest.
+int RotationFor(const Cell& cell, int heading, int out)
+{
+    if (WayOut(cell, int(cell.rotation), heading) == out)
+        return int(cell.rotation);
+    int rotation = 0;
+    while (WayOut(cell, rotation, heading) != out)
+        ++rotation;
+    return rotation;
+}
+
+// A way tried, and its rank: the lower, the sooner it is taken.
+struct Way {
+    int rank;
+    int rotation;
 };
 
-Ahead CellAhead(const CGame& g)
+bool ByRank(const Way& a, const Way& b)
 {
-    const int col = CellOf(g.m_beetle->m_x), row = CellOf(g.m_beetle->m_y);
-    const int heading = HeadingOut(g.m_level->m_cells[col][row], g.m_beetle->m_column);
-    return {Wrap(col + StepCol[heading], GridColumns), Wrap(row + StepRow[heading], GridRows),
-            heading};
+    return a.rank < b.rank;
 }
 
 } // namespace
 
-Snapshot CFinder::Save() const
+CFinder::Saved CFinder::Save() const
 {
-    Snapshot s;
-    s.Take(m_game);
-    s.draws = Draws();
-    s.events = m_run.m_events.size();
-    return s;
+    return {m_game.m_runFrame, m_run.m_events.size()};
 }
 
-void CFinder::Restore(const Snapshot& s)
+// The run so far replayed up to the saved frame, then the presses that frame
+// had had by then, as they came.
+void CFinder::Restore(const Saved& saved)
 {
-    s.Put(m_game);
-    m_run.m_events.resize(s.events);
-    // Only a way that drew random numbers moved the generator on.
-    if (Draws() != s.draws) {
-        srand(m_run.m_seed);
-        for (uint64_t i = 0; i < s.draws; ++i)
-            rand();
-        CountRandomDrawsFromZero();
-        m_drawBase = s.draws;
-    }
+    m_run.m_events.resize(saved.events);
+    m_game.SeekRun(m_run, saved.frame);
+    m_game.m_headless = true;
+    size_t first = saved.events;
+    while (first > 0 && m_run.m_events[first - 1].frame == saved.frame)
+        --first;
+    for (size_t i = first; i < saved.events; ++i)
+        m_game.ApplyEvent(m_run.m_events[i].button, RunKind(m_run.m_events[i].kind));
 }
 
 // A press and its release before the coming frame, handled as a replay
@@ -138,8 +127,6 @@ Outcome CFinder::Advance()
     }
 }
 
-// How many cells the beetle could still reach from (col, row), heading
-// aside: a rough measure of the room a way leaves.
 int CFinder::StepsToExit(int col, int row) const
 {
     for (int c = 0; c < GridColumns; ++c)
@@ -151,6 +138,8 @@ int CFinder::StepsToExit(int col, int row) const
     return 0;
 }
 
+// How many cells the beetle could still reach from (col, row), heading
+// aside: a rough measure of the room a way leaves.
 int CFinder::Openness(int col, int row) const
 {
     bool seen[GridColumns][GridRows] = {};
@@ -165,14 +154,14 @@ int CFinder::Openness(int col, int row) const
         const int c = stack[size][0], r = stack[size][1];
         ++count;
         for (int h = 0; h < 4; ++h) {
-            const int nc = Wrap(c + StepCol[h], GridColumns), nr = Wrap(r + StepRow[h], GridRows);
-            const Cell& cell = m_game.m_level->m_cells[nc][nr];
-            if (seen[nc][nr] || cell.kind == TileEmpty || cell.state == StateUsed ||
+            const Ahead next = Neighbour(c, r, h);
+            const Cell& cell = m_game.m_level->m_cells[next.col][next.row];
+            if (seen[next.col][next.row] || cell.kind == TileEmpty || cell.state == StateUsed ||
                 cell.kind == TileExit)
                 continue;
-            seen[nc][nr] = true;
-            stack[size][0] = nc;
-            stack[size][1] = nr;
+            seen[next.col][next.row] = true;
+            stack[size][0] = next.col;
+            stack[size][1] = next.row;
             ++size;
         }
     }
@@ -180,7 +169,9 @@ int CFinder::Openness(int col, int row) const
 }
 
 // At the start of a level, the beetle crawling in: the start tile may still
-// be turned, which chooses the beetle's first heading.
+// be turned, which chooses the beetle's first heading. Each rotation is tried
+// as far as the beetle standing on the tile, then the rotations are taken in
+// the order of the room they leave ahead of it.
 bool CFinder::SearchLevel()
 {
     CGame& g = m_game;
@@ -190,19 +181,20 @@ bool CFinder::SearchLevel()
     }
     m_levelNodes = 0;
     m_best = std::max(m_best, g.m_levelNumber);
-    const Snapshot start = Save();
+    const Saved start = Save();
     const int col = g.m_level->m_startCol, row = g.m_level->m_startRow;
-    std::vector<std::pair<int, int>> order;
+    std::vector<Way> tried;
     for (int rotation = 0; rotation < 4; ++rotation) {
-        // The beetle leaves the start tile opposite to its rotation.
-        const int heading = (rotation + 2) % 4;
-        const int nc = Wrap(col + StepCol[heading], GridColumns);
-        const int nr = Wrap(row + StepRow[heading], GridRows);
-        order.push_back({-Openness(nc, nr), rotation});
+        TurnTo(col, row, rotation);
+        if (Advance() == Placed) {
+            const Ahead ahead = CellAhead(g);
+            tried.push_back({-Openness(ahead.col, ahead.row), rotation});
+        }
+        Restore(start);
     }
-    std::sort(order.begin(), order.end());
-    for (const auto& choice : order) {
-        TurnTo(col, row, choice.second);
+    std::stable_sort(tried.begin(), tried.end(), ByRank);
+    for (const Way& way : tried) {
+        TurnTo(col, row, way.rotation);
         if (!g.m_fast)
             Tap(ButtonX);
         if (Advance() == Placed && SearchNode())
@@ -225,29 +217,30 @@ bool CFinder::SearchNode()
     const int nc = ahead.col, nr = ahead.row, heading = ahead.heading;
     const Cell next = g.m_level->m_cells[nc][nr];
 
-    // Rotations that let the beetle in, and one that does not.
+    // One rotation for each way out of the tile that the beetle may take, in
+    // the order of the rotations from its heading round: the tile as it lies
+    // when it gives that way already, else the lowest rotation that does. A
+    // barrier, a quarter turn on from the first, when it shuts the beetle out.
+    // A tile that cannot turn, or lets the beetle in at no rotation, is left
+    // as it lies: the level may end there.
     std::vector<int> ways;
     int barrier = -1;
-    if (next.kind == TileEmpty || next.state == StateUsed) {
-        ways.push_back(int(next.rotation)); // nothing to do: the level ends
-    } else if (next.kind == TileCross) {
-        ways.push_back(int(next.rotation));
-    } else if (next.kind == TileOneWay) {
-        ways.push_back(int(next.rotation)); // locked
-    } else if (next.kind == TileCurve) {
-        ways.push_back(heading);
-        ways.push_back((heading + 3) % 4);
-        barrier = (heading + 1) % 4;
-    } else if (next.kind == TileExit) {
-        ways.push_back(heading);
-        barrier = (heading + 1) % 4;
-    } else {
-        ways.push_back(int(next.rotation & 1) == (heading & 1) ? int(next.rotation)
-                                                               : (heading & 1));
-        barrier = (ways[0] + 1) % 4;
+    if (g.m_level->MayTurn(nc, nr)) {
+        for (int n = 0; n < 4; ++n) {
+            const int out = WayOut(next, (heading + n) % 4, heading);
+            if (out < 0)
+                continue;
+            const int rotation = RotationFor(next, heading, out);
+            if (std::find(ways.begin(), ways.end(), rotation) == ways.end())
+                ways.push_back(rotation);
+        }
+        if (!ways.empty() && WayOut(next, (ways[0] + 1) % 4, heading) < 0)
+            barrier = (ways[0] + 1) % 4;
     }
+    if (ways.empty())
+        ways.push_back(int(next.rotation));
 
-    const Snapshot before = Save();
+    const Saved before = Save();
     // Ending the level as soon as it is won keeps the game short.
     if (barrier >= 0 && g.m_score >= g.m_scoreNeeded && !g.m_level->m_exitRequired) {
         TurnTo(nc, nr, barrier);
@@ -261,10 +254,6 @@ bool CFinder::SearchNode()
     // Each way is tried as far as the next cell, then the ways are taken in
     // the order of the room they leave, or toward the exit once it may end
     // the level.
-    struct Way {
-        int rank;
-        int rotation;
-    };
     std::vector<Way> tried;
     for (const int rotation : ways) {
         TurnTo(nc, nr, rotation);
@@ -285,8 +274,7 @@ bool CFinder::SearchNode()
         tried.push_back({rank, rotation});
         Restore(before);
     }
-    std::stable_sort(tried.begin(), tried.end(),
-                     [](const Way& a, const Way& b) { return a.rank < b.rank; });
+    std::stable_sort(tried.begin(), tried.end(), ByRank);
     for (const Way& way : tried) {
         if (way.rank >= 1000000)
             break;
@@ -305,17 +293,27 @@ bool CFinder::SearchNode()
     return false;
 }
 
-// The level after the last one asked for: each tile ahead that can turn is
-// turned across the way, and the game is lost.
+// The level after the last one asked for: each tile ahead that would let the
+// beetle in at some rotation is turned to the first, from a quarter turn off
+// its heading round, that does not; and the game is lost.
 void CFinder::LoseTheRest()
 {
     CGame& g = m_game;
     for (Outcome outcome = Advance(); outcome != Lost; outcome = Advance()) {
         const Ahead ahead = CellAhead(g);
-        const int kind = g.m_level->m_cells[ahead.col][ahead.row].kind;
-        // A quarter turn off the heading lets no straight, curve or exit in.
-        if (kind == TileStraight || kind == TileBonus || kind == TileCurve || kind == TileExit)
-            TurnTo(ahead.col, ahead.row, (ahead.heading + 1) % 4);
+        if (!g.m_level->MayTurn(ahead.col, ahead.row))
+            continue;
+        const Cell cell = g.m_level->m_cells[ahead.col][ahead.row];
+        int opens = 0, shut = -1;
+        for (int n = 0; n < 4; ++n) {
+            const int rotation = (ahead.heading + 1 + n) % 4;
+            if (WayOut(cell, rotation, ahead.heading) >= 0)
+                ++opens;
+            else if (shut < 0)
+                shut = rotation;
+        }
+        if (opens > 0 && shut >= 0)
+            TurnTo(ahead.col, ahead.row, shut);
     }
 }
 
@@ -325,9 +323,10 @@ bool CFinder::Find(uint32_t seed, long budget)
     m_run.m_seed = seed;
     m_run.m_cursorCol = 4; // where the cursor stands when the game starts
     m_run.m_cursorRow = 3;
+    // A way is taken back by replaying the run, which plays as far as asked.
+    m_run.m_claim.frames = RunFrameLimit;
     m_game.StartFrom(m_run);
     m_game.m_headless = true;
-    m_drawBase = 0;
     m_nodes = 0;
     m_best = 0;
     m_budget = budget;

@@ -3,6 +3,7 @@
 // run's link is written as one line, as the run fuzz target's seeds have it.
 // Run from data/ on SDL's dummy drivers:
 //   crawlway_findrun LEVELS FIRST-SEED SEEDS OUTPUT
+// fuzz/corpus/run/ten-levels-1.txt is `crawlway_findrun 10 1700000000 1`.
 #include "Finder.h"
 #include <cstdio>
 #include <cstdlib>
