@@ -9,7 +9,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
 .PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
-	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget test-under-load help
+	test-classic-sdl test-handheld arm test-arm handheld-package aarch64 test-aarch64 frame-budget test-under-load help
 
 run: build ## build, then play in data/ (installs missing packages first)
 	cd data && ../$(BUILD)/crawlway
@@ -174,6 +174,28 @@ test-arm: arm ## run the armel builds' suites under qemu-arm
 		ctest --output-on-failure -j2 -E '$(SDL12COMPAT_WORDING)'
 	cd $(ARM_BUILD)/handheld && QEMU_CPU=arm1136 ctest --output-on-failure -j2 -E '^(Replay|WatchingTest)\.'
 
+# 64-bit ARM (Debian arm64) cross build of the desktop configuration, for
+# the handhelds whose firmwares install ports: built with Debian 11's cross
+# compiler against Debian 11's arm64 root (C library 2.31), its C++ runtime
+# linked in, with sdl12-compat from Debian 12 made loadable there
+# (scripts/aarch64-roots.sh). `make test-aarch64` runs its suite under
+# qemu-aarch64 on that root, with that root's SDL 2.
+AARCH64_BUILD ?= build-aarch64
+AARCH64_ROOT = $(CURDIR)/$(AARCH64_BUILD)
+AARCH64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake \
+	-DCRAWLWAY_ARM_PREFIX=$(AARCH64_ROOT)/cross/usr/bin/aarch64-linux-gnu- \
+	-DCRAWLWAY_ARM_SYSROOT=$(AARCH64_ROOT)/sysroot -DCMAKE_BUILD_TYPE=Release \
+	"-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
+aarch64: ## cross-build the desktop configuration for Debian arm64 in build-aarch64/
+	sh scripts/install-deps.sh aarch64
+	sh scripts/aarch64-roots.sh $(AARCH64_ROOT)
+	cmake -S . -B $(AARCH64_BUILD)/port $(AARCH64_CMAKE)
+	nice cmake --build $(AARCH64_BUILD)/port -j2
+
+test-aarch64: aarch64 ## run the arm64 build's suite under qemu-aarch64
+	cd $(AARCH64_BUILD)/port && QEMU_SET_ENV=LD_LIBRARY_PATH=$(AARCH64_ROOT)/compat \
+		ctest --output-on-failure -j2
+
 # The suite must hold on a busy machine: `make test`, `make test-classic-sdl`
 # and `make test-arm`, each LOAD_RUNS times in a row, while stress-ng keeps
 # twice as many workers as cores busy. Each run's output is kept in
@@ -268,4 +290,4 @@ format: ## clang-format every C++ file git tracks
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean: ## remove the build folders and dist/
-	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb $(WEB_BUILD) $(HANDHELD_BUILD) $(ARM_BUILD) dist
+	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb $(WEB_BUILD) $(HANDHELD_BUILD) $(ARM_BUILD) $(AARCH64_BUILD) dist
