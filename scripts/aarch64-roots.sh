@@ -8,6 +8,10 @@
 #   DIR/cross    Debian 11's arm64 cross compiler (GCC 10), whose libstdc++
 #                is built against that same C library and is linked in
 #                statically
+#   DIR/firmware a bare arm64 root from Debian 12 with SDL 2 (2.26), standing
+#                in for a handheld firmware in the port's test, and the
+#                static qemu-aarch64 that runs its programs in a chroot
+#   DIR/NAME.files  which package brought each file of a root
 #   DIR/compat   sdl12-compat: Debian 11 has none, so Debian 12's arm64
 #                library, made loadable on the older C library (below)
 # Debian 12's own cross compiler cannot serve: its copy of the C library
@@ -26,7 +30,15 @@ root() {
     [ -e "$dir/$name/.made" ] && return 0
     rm -rf "$dir/$name"
     nice -n 10 mmdebstrap --quiet --arch="$arch" --variant=extract --include="$packages" \
-        "$suite" "$dir/$name" "deb $mirror $suite main"
+        --skip=cleanup/apt "$suite" "$dir/$name" "deb $mirror $suite main"
+    # An extracted root has no package database: which package brought each
+    # file is kept beside it (the port takes each bundled library's licence
+    # from it), and the packages themselves go.
+    for deb in "$dir/$name"/var/cache/apt/archives/*.deb; do
+        package=$(dpkg-deb -f "$deb" Package)
+        dpkg-deb -c "$deb" | awk -v p="$package" '{ sub(/^\./, "", $6); print p, $6 }'
+    done >"$dir/$name.files"
+    rm -rf "$dir/$name"/var/cache/apt/archives/*.deb "$dir/$name"/var/lib/apt/lists/*
 }
 
 # Absolute links inside a root point at the host's files outside a chroot;
@@ -83,4 +95,17 @@ if [ ! -e "$dir/compat/.made" ]; then
     python3 "$(dirname "$0")/elf-unused-versions.py" "$dir/compat/libSDL-1.2.so.0" GLIBC_2.31
     rm -rf "$dir/compat-deb"
     : >"$dir/compat/.made"
+fi
+
+if [ ! -e "$dir/firmware/.made" ]; then
+    root firmware arm64 bookworm bash,dash,coreutils,procps,libsdl2-2.0-0
+    relative_links "$dir/firmware"
+    # Only the one program of the static emulators is kept.
+    rm -rf "$dir/qemu-static"
+    mkdir -p "$dir/qemu-static"
+    (cd "$dir/qemu-static" && apt-get download qemu-user-static >/dev/null &&
+        dpkg-deb --fsys-tarfile qemu-user-static_*.deb |
+        tar -x -O ./usr/bin/qemu-aarch64-static >qemu-aarch64-static &&
+        chmod 755 qemu-aarch64-static && rm qemu-user-static_*.deb)
+    : >"$dir/firmware/.made"
 fi
