@@ -9,7 +9,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
 .PHONY: run test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
-	test-classic-sdl test-handheld arm test-arm handheld-package aarch64 test-aarch64 handheld-port frame-budget test-under-load help
+	test-classic-sdl test-handheld arm test-arm handheld-package aarch64 test-aarch64 handheld-port test-handheld-port frame-budget test-under-load help
 
 run: build ## build, then play in data/ (installs missing packages first)
 	cd data && ../$(BUILD)/crawlway
@@ -224,6 +224,16 @@ handheld-package: arm ## the handheld's SD-card folder and zip in dist/
 # build: dist/crawlway-port/ and dist/crawlway.zip (scripts/handheld-port.sh).
 handheld-port: aarch64 ## the arm64 port for the handhelds' firmwares: dist/crawlway.zip
 	sh scripts/handheld-port.sh $(AARCH64_BUILD)/port/crawlway $(AARCH64_BUILD) dist
+
+# The port on a stand-in firmware (tests/port/): unpacked into a fresh arm64
+# root run under qemu, started by its launcher with the stand-in's control
+# file, shown on screens of 640 x 480 and 1280 x 720, played with a pad
+# through the firmware's mapping, ended by the quit combination and by the
+# hotkey. The screenshots are kept in build-aarch64/shots/.
+test-handheld-port: handheld-port ## the port's launcher and game on a stand-in firmware under qemu
+	sh scripts/install-deps.sh aarch64 test
+	bash tests/port/launcher.sh dist/crawlway.zip $(AARCH64_BUILD) \
+		$(AARCH64_BUILD)/port/tests/libcrawlway_testpad.so $(AARCH64_BUILD)/shots
 
 # The cost of a playing frame against the handheld's budget: callgrind's count
 # of Update and Draw over BUDGET_FRAMES frames on x86-64, and the soft-float

@@ -8,7 +8,8 @@
 #   DIR/cross    Debian 11's arm64 cross compiler (GCC 10), whose libstdc++
 #                is built against that same C library and is linked in
 #                statically
-#   DIR/firmware a bare arm64 root from Debian 12 with SDL 2 (2.26), standing
+#   DIR/firmware a bare arm64 root from Debian 12 with SDL 2 (2.26) and the C++
+#                runtime, as a firmware has them, standing
 #                in for a handheld firmware in the port's test, and the
 #                static qemu-aarch64 that runs its programs in a chroot
 #   DIR/NAME.files  which package brought each file of a root
@@ -98,7 +99,7 @@ if [ ! -e "$dir/compat/.made" ]; then
 fi
 
 if [ ! -e "$dir/firmware/.made" ]; then
-    root firmware arm64 bookworm bash,dash,coreutils,procps,libsdl2-2.0-0
+    root firmware arm64 bookworm bash,dash,coreutils,procps,libstdc++6,libsdl2-2.0-0
     relative_links "$dir/firmware"
     # Only the one program of the static emulators is kept.
     rm -rf "$dir/qemu-static"
