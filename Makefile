@@ -199,10 +199,15 @@ aarch64: ## cross-build the desktop configuration for Debian arm64 in build-aarc
 # characters of an error (the sound case names every encoding the game
 # reads), and with no display its video drivers say so in words of their
 # own. The port's test (test-handheld-port) plays with a pad on a newer SDL 2.
+# The recorded replays run as everywhere; the cases that replay them once
+# more, through their links and through the watching of a run, are the
+# slowest under emulation and are left to the native and armel runs.
 AARCH64_OLD_SDL2 = ^PlatformPad\.|^SoundTest\.AnEncodingTheGameCannotRead|StartUpTest\.NamesTheStepThatFailed/NoDisplayAndNoDriverChosen
+AARCH64_REPLAYED_AGAIN = ^Replay\.EveryCaseRoundTripsThroughItsLink|^WatchingTest\.
 test-aarch64: aarch64 ## run the arm64 build's suite under qemu-aarch64
 	cd $(AARCH64_BUILD)/port && QEMU_SET_ENV=LD_LIBRARY_PATH=$(AARCH64_ROOT)/compat \
-		SDL_JOYSTICK_DISABLE_UDEV=1 ctest --output-on-failure -j2 -E '$(AARCH64_OLD_SDL2)'
+		SDL_JOYSTICK_DISABLE_UDEV=1 ctest --output-on-failure -j2 \
+		-E '$(AARCH64_OLD_SDL2)|$(AARCH64_REPLAYED_AGAIN)'
 
 # The suite must hold on a busy machine: `make test`, `make test-classic-sdl`
 # and `make test-arm`, each LOAD_RUNS times in a row, while stress-ng keeps
