@@ -24,8 +24,8 @@ mirror=${AARCH64_MIRROR:-http://deb.debian.org/debian}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-# root NAME ARCH SUITE PACKAGES: only the suite itself, as its security
-# archive is no longer served for arm64.
+# root NAME ARCH SUITE PACKAGES: from the suite itself only (Debian 11's
+# security archive is no longer served for arm64).
 root() {
     name=$1 arch=$2 suite=$3 packages=$4
     [ -e "$dir/$name/.made" ] && return 0
