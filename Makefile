@@ -190,7 +190,7 @@ aarch64: ## cross-build the desktop configuration for Debian arm64 in build-aarc
 	sh scripts/install-deps.sh aarch64
 	sh scripts/aarch64-roots.sh $(AARCH64_ROOT)
 	cmake -S . -B $(AARCH64_BUILD)/port $(AARCH64_CMAKE)
-	nice cmake --build $(AARCH64_BUILD)/port -j2
+	nice cmake --build $(AARCH64_BUILD)/port -j2 --target crawlway crawlway_tests crawlway_testpad
 
 # Under qemu-aarch64, Debian 11's SDL 2 (2.0.14) crashes in its shutdown
 # after watching for pads through udev; it looks for them in /dev/input

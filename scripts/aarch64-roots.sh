@@ -12,7 +12,7 @@
 #                runtime, as a firmware has them, standing
 #                in for a handheld firmware in the port's test, and the
 #                static qemu-aarch64 that runs its programs in a chroot
-#   DIR/NAME.files  which package brought each file of a root
+#   DIR/sysroot.files  which package brought each file of the sysroot
 #   DIR/compat   sdl12-compat: Debian 11 has none, so Debian 12's arm64
 #                library, made loadable on the older C library (below)
 # Debian 12's own cross compiler cannot serve: its copy of the C library
@@ -24,10 +24,11 @@ mirror=${AARCH64_MIRROR:-http://deb.debian.org/debian}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-# root NAME ARCH SUITE PACKAGES: from the suite itself only (Debian 11's
-# security archive is no longer served for arm64).
+# root NAME ARCH SUITE PACKAGES [index]: from the suite itself only (Debian
+# 11's security archive is no longer served for arm64); with index, the list
+# of which package brought each file too.
 root() {
-    name=$1 arch=$2 suite=$3 packages=$4
+    name=$1 arch=$2 suite=$3 packages=$4 index=${5:-}
     [ -e "$dir/$name/.made" ] && return 0
     rm -rf "$dir/$name"
     nice -n 10 mmdebstrap --quiet --arch="$arch" --variant=extract --include="$packages" \
@@ -35,10 +36,12 @@ root() {
     # An extracted root has no package database: which package brought each
     # file is kept beside it (the port takes each bundled library's licence
     # from it), and the packages themselves go.
-    for deb in "$dir/$name"/var/cache/apt/archives/*.deb; do
-        package=$(dpkg-deb -f "$deb" Package)
-        dpkg-deb -c "$deb" | awk -v p="$package" '{ sub(/^\./, "", $6); print p, $6 }'
-    done >"$dir/$name.files"
+    if [ -n "$index" ]; then
+        for deb in "$dir/$name"/var/cache/apt/archives/*.deb; do
+            package=$(dpkg-deb -f "$deb" Package)
+            dpkg-deb -c "$deb" | awk -v p="$package" '{ sub(/^\./, "", $6); print p, $6 }'
+        done >"$dir/$name.files"
+    fi
     rm -rf "$dir/$name"/var/cache/apt/archives/*.deb "$dir/$name"/var/lib/apt/lists/*
 }
 
@@ -52,7 +55,7 @@ relative_links() {
 
 if [ ! -e "$dir/sysroot/.made" ]; then
     root sysroot arm64 bullseye \
-        libsdl-ttf2.0-dev,libsdl-mixer1.2-dev,libgtest-dev,libgmock-dev,libc6-dev,libsdl2-2.0-0
+        libsdl-ttf2.0-dev,libsdl-mixer1.2-dev,libgtest-dev,libgmock-dev,libc6-dev,libsdl2-2.0-0 index
     relative_links "$dir/sysroot"
     : >"$dir/sysroot/.made"
 fi
