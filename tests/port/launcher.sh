@@ -138,8 +138,8 @@ fresh_root() {
     cp "$pad_library" "$root/opt/test/libtestpad.so"
     mkfifo "$root/firmware-state/pad" "$root/firmware-state/hotkey"
     log="$root/roms/ports/crawlway/log.txt"
+    # Whatever is written from here on is newer (to the nanosecond).
     touch "$work/stamp-$1"
-    sleep 1
 }
 
 # Starts the launcher in the root on the X display, as the firmware's menu
