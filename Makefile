@@ -9,7 +9,7 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
 .PHONY: run serve test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
-	test-classic-sdl test-handheld arm test-arm handheld-package frame-budget test-under-load help
+	test-classic-sdl test-handheld arm test-arm handheld-package aarch64 test-aarch64 handheld-port test-handheld-port frame-budget test-under-load help
 
 run: build ## build, then play in data/ (installs missing packages first)
 	cd data && ../$(BUILD)/crawlway
@@ -205,6 +205,41 @@ test-arm: arm ## run the armel builds' suites under qemu-arm
 		ctest --output-on-failure -j2 -E '$(SDL12COMPAT_WORDING)'
 	cd $(ARM_BUILD)/handheld && QEMU_CPU=arm1136 ctest --output-on-failure -j2 -E '^(Replay|WatchingTest)\.'
 
+# 64-bit ARM (Debian arm64) cross build of the desktop configuration, for
+# the handhelds whose firmwares install ports: built with Debian 11's cross
+# compiler against Debian 11's arm64 root (C library 2.31), its C++ runtime
+# linked in, with sdl12-compat from Debian 12 made loadable there
+# (scripts/aarch64-roots.sh). `make test-aarch64` runs its suite under
+# qemu-aarch64 on that root, with that root's SDL 2.
+AARCH64_BUILD ?= build-aarch64
+AARCH64_ROOT = $(CURDIR)/$(AARCH64_BUILD)
+AARCH64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake \
+	-DCRAWLWAY_ARM_PREFIX=$(AARCH64_ROOT)/cross/usr/bin/aarch64-linux-gnu- \
+	-DCRAWLWAY_ARM_SYSROOT=$(AARCH64_ROOT)/sysroot -DCMAKE_BUILD_TYPE=Release \
+	"-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
+aarch64: ## cross-build the desktop configuration for Debian arm64 in build-aarch64/
+	sh scripts/install-deps.sh aarch64
+	sh scripts/aarch64-roots.sh $(AARCH64_ROOT)
+	cmake -S . -B $(AARCH64_BUILD)/port $(AARCH64_CMAKE)
+	nice cmake --build $(AARCH64_BUILD)/port -j2 --target crawlway crawlway_tests crawlway_testpad
+
+# Under qemu-aarch64, Debian 11's SDL 2 (2.0.14) crashes in its shutdown
+# after watching for pads through udev; it looks for them in /dev/input
+# instead. The cases left out need more of SDL 2 than 2.0.14 has: the pad
+# cases' virtual joysticks (new in 2.0.14) crash it, it keeps only 127
+# characters of an error (the sound case names every encoding the game
+# reads), and with no display its video drivers say so in words of their
+# own. The port's test (test-handheld-port) plays with a pad on a newer SDL 2.
+# The recorded replays run as everywhere; the cases that replay them once
+# more, through their links and through the watching of a run, are the
+# slowest under emulation and are left to the native and armel runs.
+AARCH64_OLD_SDL2 = ^PlatformPad\.|^SoundTest\.AnEncodingTheGameCannotRead|StartUpTest\.NamesTheStepThatFailed/NoDisplayAndNoDriverChosen
+AARCH64_REPLAYED_AGAIN = ^Replay\.EveryCaseRoundTripsThroughItsLink|^WatchingTest\.
+test-aarch64: aarch64 ## run the arm64 build's suite under qemu-aarch64
+	cd $(AARCH64_BUILD)/port && QEMU_SET_ENV=LD_LIBRARY_PATH=$(AARCH64_ROOT)/compat \
+		SDL_JOYSTICK_DISABLE_UDEV=1 ctest --output-on-failure -j2 \
+		-E '$(AARCH64_OLD_SDL2)|$(AARCH64_REPLAYED_AGAIN)'
+
 # The suite must hold on a busy machine: `make test`, `make test-classic-sdl`
 # and `make test-arm`, each LOAD_RUNS times in a row, while stress-ng keeps
 # twice as many workers as cores busy. Each run's output is kept in
@@ -220,6 +255,21 @@ test-under-load: ## LOAD_TARGETS, LOAD_RUNS times each, while stress-ng keeps ev
 handheld-package: arm ## the handheld's SD-card folder and zip in dist/
 	sh scripts/install-deps.sh handheld-package
 	sh scripts/handheld-package.sh $(ARM_BUILD)/handheld/crawlway dist
+
+# The port for the handheld firmwares that install ports, around the arm64
+# build: dist/crawlway-port/ and dist/crawlway.zip (scripts/handheld-port.sh).
+handheld-port: aarch64 ## the arm64 port for the handhelds' firmwares: dist/crawlway.zip
+	sh scripts/handheld-port.sh $(AARCH64_BUILD)/port/crawlway $(AARCH64_BUILD) dist
+
+# The port on a stand-in firmware (tests/port/): unpacked into a fresh arm64
+# root run under qemu, started by its launcher with the stand-in's control
+# file, shown on screens of 640 x 480 and 1280 x 720, played with a pad
+# through the firmware's mapping, ended by the quit combination and by the
+# hotkey. The screenshots are kept in build-aarch64/shots/.
+test-handheld-port: handheld-port ## the port's launcher and game on a stand-in firmware under qemu
+	sh scripts/install-deps.sh aarch64 test
+	bash tests/port/launcher.sh dist/crawlway.zip $(AARCH64_BUILD) \
+		$(AARCH64_BUILD)/port/tests/libcrawlway_testpad.so $(AARCH64_BUILD)/shots
 
 # The cost of a playing frame against the handheld's budget: callgrind's count
 # of Update and Draw over BUDGET_FRAMES frames on x86-64, and the soft-float
@@ -299,4 +349,4 @@ format: ## clang-format every C++ file git tracks
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean: ## remove the build folders and dist/
-	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb $(WEB_BUILD) $(HANDHELD_BUILD) $(ARM_BUILD) dist
+	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD) build-deb $(WEB_BUILD) $(HANDHELD_BUILD) $(ARM_BUILD) $(AARCH64_BUILD) dist

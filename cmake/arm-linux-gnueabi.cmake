@@ -1,13 +1,21 @@
 # Cross build for ARM Linux. By default Debian's armel toolchain
 # (crossbuild-essential-armel: ARMv5TE, soft-float EABI); another toolchain,
-# such as the handheld's own, is named by its prefix and its root:
+# such as the handheld's own or Debian's arm64 one (aarch64-linux-gnu-), is
+# named by its prefix and its root:
 #   -DCRAWLWAY_ARM_PREFIX=/opt/handheld/bin/arm-linux-   (compilers ${prefix}gcc, ${prefix}g++)
 #   -DCRAWLWAY_ARM_SYSROOT=/opt/handheld/sysroot         (headers, libraries and .pc files)
-# With a sysroot and qemu-arm on the host, tests run under user-mode emulation.
+# With a sysroot and qemu-arm (qemu-aarch64) on the host, tests run under user-mode emulation.
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
 
 set(CRAWLWAY_ARM_PREFIX "arm-linux-gnueabi-" CACHE STRING "ARM toolchain prefix")
+# A 64-bit toolchain's prefix starts with its processor, and qemu has a
+# program of that name for it.
+get_filename_component(crawlway_prefix_name ${CRAWLWAY_ARM_PREFIX} NAME)
+if(crawlway_prefix_name MATCHES "^aarch64")
+  set(CMAKE_SYSTEM_PROCESSOR aarch64)
+else()
+  set(CMAKE_SYSTEM_PROCESSOR arm)
+endif()
 set(CRAWLWAY_ARM_SYSROOT "" CACHE PATH "root of the ARM target's headers and libraries")
 # CMake reads this file again for its own test compilations.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CRAWLWAY_ARM_PREFIX CRAWLWAY_ARM_SYSROOT)
@@ -37,7 +45,7 @@ if(CRAWLWAY_ARM_SYSROOT)
   # Test programs run under qemu's user mode with the root's loader and
   # libraries. The processor (QEMU_CPU) and extra library paths
   # (QEMU_SET_ENV=LD_LIBRARY_PATH=...) come from the environment at run time.
-  find_program(CRAWLWAY_QEMU_ARM qemu-arm)
+  find_program(CRAWLWAY_QEMU_ARM qemu-${CMAKE_SYSTEM_PROCESSOR})
   if(CRAWLWAY_QEMU_ARM)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CRAWLWAY_QEMU_ARM} -L ${CRAWLWAY_ARM_SYSROOT})
   endif()

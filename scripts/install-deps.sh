@@ -7,6 +7,7 @@
 #   scripts/install-deps.sh deb-chain  that, plus sbuild, autopkgtest, piuparts and reprotest
 #   scripts/install-deps.sh web    that, plus the browser version and its test
 #   scripts/install-deps.sh arm    that, plus the armel cross compiler, qemu-arm and mmdebstrap
+#   scripts/install-deps.sh aarch64  that, plus the arm64 binutils, qemu-aarch64, mmdebstrap, patchelf, zip and unzip
 #   scripts/install-deps.sh classic  that, plus what classic SDL 1.2 needs at run time
 #   scripts/install-deps.sh handheld-package  that, plus zip
 #   scripts/install-deps.sh frame-budget  that, plus valgrind's callgrind
@@ -74,6 +75,13 @@ for set in "${@:-run}"; do
         # Debian's armel toolchain, user-mode emulation and the maker of the
         # armel roots (scripts/arm-roots.sh).
         packages="$packages crossbuild-essential-armel qemu-user mmdebstrap"
+        ;;
+    aarch64)
+        # The host's arm64 assembler and linker, for Debian 11's cross
+        # compiler (scripts/aarch64-roots.sh); user-mode emulation; the
+        # maker of the roots; patchelf and Python for sdl12-compat's symbol
+        # versions; zip for the port, unzip for its test.
+        packages="$packages binutils-aarch64-linux-gnu qemu-user mmdebstrap patchelf python3 zip unzip"
         ;;
     classic)
         # What classic SDL 1.2 (libsdl1.2debian, unpacked by

@@ -19,8 +19,11 @@ __attribute__((format(printf, 1, 2))) inline void SetReason(const char* format, 
     vsnprintf(whole, sizeof whole, format, args);
     va_end(args);
     const size_t length = strlen(whole);
+    // Copied by length: each piece is cut on purpose, which snprintf's
+    // truncation would be warned about.
     for (int i = 0; i < 4; ++i)
         if (size_t(i * piece) < length)
-            snprintf(text[i], sizeof text[i], "%s", whole + i * piece);
+            memcpy(text[i], whole + i * piece,
+                   length - i * piece < size_t(piece) ? length - i * piece : size_t(piece));
     SDL_SetError("%s%s%s%s", text[0], text[1], text[2], text[3]);
 }
