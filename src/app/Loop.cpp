@@ -1,5 +1,6 @@
 // The main loop, the dispatch of button presses and the drawing of a frame.
 #include "app/Game.h"
+#include "app/StateLog.h"
 #include "app/StatusLine.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
@@ -159,6 +160,7 @@ void CGame::Run()
                 }
             }
             Draw();
+            NoteState(*this);
             if (m_recording)
                 ++m_runFrame;
             // From the tick count read before Update, which may have blocked.

@@ -1,6 +1,7 @@
 // The rules of the game: what each frame of the beetle's movement means, and
 // how a level is won or lost.
 #include "app/Game.h"
+#include "app/StateLog.h"
 #include "beetle/Beetle.h"
 #include "gfx/InchGauge.h"
 #include "gfx/Menu.h"
@@ -160,6 +161,7 @@ void CGame::EndLevel(TileKind kind)
         // The run ends with the score and the field the game was lost with.
         EndRecording(m_runFrame + 1);
         Play(*this, m_sndGameOver);
+        NoteState(*this, "lost");
         if (!m_headless)
             PlatformWait(m_screen, 3000 / m_watchSpeed);
         m_score = 0;
@@ -171,6 +173,7 @@ void CGame::EndLevel(TileKind kind)
         m_menu->m_active = true;
     } else {
         Play(*this, m_sndNewLevel);
+        NoteState(*this, "won");
         if (!m_headless)
             PlatformWait(m_screen, 3000 / m_watchSpeed);
         ++m_levelNumber;
