@@ -163,17 +163,21 @@ def speed(site, seconds):
                100 * renderer, 100 * page, len(times), percentile(gaps, 0.5),
                percentile(gaps, 0.95), max(gaps)))
 
-        # The same for the pause: lost just before P, the level would leave
-        # the menu measured instead.
-        browser.key("p")
-        time.sleep(1)
+        # The same for the pause, of a game under way: in the menu, P would
+        # start one. The game tells the page when it is played (the body's
+        # class "playing"); lost just before P, the level would leave the
+        # menu measured instead.
         for attempt in range(3):
+            if menu_now():
+                browser.key("Enter")
+                browser.wait("document.body.classList.contains('playing')", 30,
+                             "Enter in the menu started no game")
+            browser.key("p")
+            browser.wait("!document.body.classList.contains('playing')", 30,
+                         "P did not pause the game")
             if not menu_now():
                 break
             print("pause: the level was lost before P; a new game")
-            browser.key("Enter")
-            browser.key("p")
-            time.sleep(1)
         check(not menu_now(), "the menu shows where the pause should: %s" %
               describe(canvas_picture(browser)))
         browser.eval("frameTimes.length = 0")
