@@ -18,6 +18,9 @@
 # from /proc/PID/stat) divided by the wall time of the measurement. The X
 # server's share is printed beside it. Other programs running at the same time
 # make the figures less stable, so the load average is printed with them.
+# Each state is measured once the game's state log says it is shown; a state
+# the game left during the measurement (the unsteered beetle may lose) is
+# named at the end of its row.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -101,7 +104,7 @@ press() {
 }
 
 row() {
-    printf '%-8s %-6s %-6s %6s %8s %6s  %s\n' "$@"
+    printf '%-8s %-6s %-6s %6s %8s %6s  %s  %s\n' "$@"
 }
 
 # Starts a program (its command after the log file's name) in data/ on the
@@ -109,18 +112,34 @@ row() {
 start() {
     local log=$1
     shift
+    : >"$work/state.log"
     (cd "$root/data" && LD_LIBRARY_PATH="$libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-        SDL_AUDIODRIVER=dummy exec "$@") >"$log" 2>&1 &
+        SDL_AUDIODRIVER=dummy CRAWLWAY_STATE_LOG="$work/state.log" exec "$@") >"$log" 2>&1 &
     game_pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -n 1) || true
     [ -n "$window" ] || { cat "$log" >&2; echo "the window of $1 did not appear" >&2; exit 1; }
 }
 
-# Measures the running program in one state and prints its row.
+# Waits up to 30 s for the game's state log to end with line $1.
+shown() {
+    local _
+    for _ in $(seq 300); do
+        [ "$(tail -n 1 "$work/state.log")" = "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "the game did not log \"$1\": $(tail -n 3 "$work/state.log" | tr '\n' ' ')" >&2
+    exit 1
+}
+
+# Measures the running program in one state and prints its row, and the
+# states the game went through meanwhile when it left the one measured.
 report() {
-    local game_use x_use wanted
+    local game_use x_use wanted lines left
+    lines=$(wc -l <"$work/state.log")
     read -r game_use x_use wanted < <(measure)
-    row "$layer" "$round" "$1" "$game_use" "$wanted" "$x_use" "$(cut -d' ' -f1-3 /proc/loadavg)"
+    left=$(tail -n +$((lines + 1)) "$work/state.log" | tr '\n' ',' | sed 's/,$//; s/,/, /g')
+    row "$layer" "$round" "$1" "$game_use" "$wanted" "$x_use" "$(cut -d' ' -f1-3 /proc/loadavg)" \
+        "${left:+then: $left}"
 }
 
 stop() {
@@ -139,12 +158,23 @@ for layer in $layers; do
     for round in $(seq "$rounds"); do
         start "$work/game.log" "$game"
         xdotool windowfocus "$window" 2>/dev/null || true
+        shown menu
         sleep 2
         # The menu; then Start Game, measured during the crawl-in; then P for pause.
         for state in menu play pause; do
             case $state in
-            play) press Return; sleep 0.5 ;;
-            pause) press p; sleep 0.5 ;;
+            play) press Return; shown "play level 1"; sleep 0.5 ;;
+            pause)
+                # A game lost while play was measured: a new one to pause
+                # (in the menu, P would start it).
+                if [ "$(tail -n 1 "$work/state.log")" = menu ]; then
+                    press Return
+                    shown "play level 1"
+                fi
+                press p
+                shown "paused level 1"
+                sleep 0.5
+                ;;
             esac
             report "$state"
         done

@@ -1,6 +1,7 @@
 // The main loop, the dispatch of button presses and the drawing of a frame.
 #include "app/Game.h"
 #include "app/PageCalls.h"
+#include "app/StateLog.h"
 #include "app/StatusLine.h"
 #include "beetle/Beetle.h"
 #include "gfx/Cursor.h"
@@ -104,6 +105,7 @@ void CGame::Run()
         if (!m_watching && StepFrame())
             resync = dropPresses = true;
         Draw();
+        NoteState(*this);
         // From the tick count read before the frame, which may have blocked.
         m_nextFrame = m_now + FrameStep;
     }

@@ -2,6 +2,7 @@
 // how a level is won or lost.
 #include "app/Ahead.h"
 #include "app/Game.h"
+#include "app/StateLog.h"
 #include "beetle/Beetle.h"
 #include "gfx/InchGauge.h"
 #include "gfx/Menu.h"
@@ -184,6 +185,7 @@ void CGame::EndLevel(TileKind kind)
         // The run ends with the score and the field the game was lost with.
         EndRecording();
         Play(*this, m_sndGameOver);
+        NoteState(*this, "lost");
         if (!m_headless)
             PlatformWait(m_screen, LevelEndWait());
         m_score = 0;
@@ -195,6 +197,7 @@ void CGame::EndLevel(TileKind kind)
         m_menu->m_active = true;
     } else {
         Play(*this, m_sndNewLevel);
+        NoteState(*this, "won");
         if (!m_headless)
             PlatformWait(m_screen, LevelEndWait());
         ++m_levelNumber;

@@ -54,14 +54,44 @@ need_tools() {
 }
 
 # The game started from data folder $1 on the X display, as a player starts
-# it, with the desktop's own display settings; its output in $work/game.log.
-# In the sanitizer build, slow stack unwinding deadlocks inside the software
-# OpenGL the SDL layer scales with, so the game unwinds fast and leaves leak
-# checks to the unit tests.
+# it, with the desktop's own display settings; its output in $work/game.log,
+# the states it shows in $work/state.log (see await_state). In the sanitizer
+# build, slow stack unwinding deadlocks inside the software OpenGL the SDL
+# layer scales with, so the game unwinds fast and leaves leak checks to the
+# unit tests.
 start_game() {
     unset SDL12COMPAT_SCALE_METHOD SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_USE_GAME_CONTROLLERS
+    : >"$work/state.log"
+    state_seen=0 state=""
     (cd "$1" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        CRAWLWAY_STATE_LOG="$work/state.log" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0" \
         "$game") >"$work/game.log" 2>&1 &
     game_pid=$!
+}
+
+# The game's own sign of what it shows: it appends a line to the state log
+# once a frame in a new state is on the screen ("menu", "play level 2",
+# "paused level 2"), and "wait level 2 won" (or "lost") just before a level
+# end's 3-second wait. await_state waits up to $2 seconds (scaled) for a
+# line matching the extended regular expression $1 among those not yet
+# read, reads up to it, and sets state to it; it fails once the game has
+# ended. The limit only bounds a failure: the line is the sign.
+await_state() {
+    local end=$((SECONDS + $2 * scale_time)) found
+    while true; do
+        if found=$(tail -n +$((state_seen + 1)) "$work/state.log" | grep -n -m 1 -x -E "$1"); then
+            state_seen=$((state_seen + ${found%%:*})) state=${found#*:}
+            return 0
+        fi
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/game.log")"
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+
+# True once the game has logged a line not yet read: it has left the state
+# last awaited.
+state_moved() {
+    [ "$(wc -l <"$work/state.log")" -gt "$state_seen" ]
 }

@@ -45,11 +45,18 @@ key() {
     xdotool key "$@"
 }
 
-# A screenshot, and a copy of the game's picture at one pixel per game pixel.
-shot() {
+# A screenshot, and a copy of the game's picture at one pixel per game pixel;
+# grab and cut are its two steps, for a shot that must be quick.
+grab() {
     import -window root "$work/$1.png"
+}
+cut() {
     convert "$work/$1.png" -crop $((320 * scale))x$((240 * scale))+$left+$top +repage \
         -sample 320x240! "$work/$1-game.png"
+}
+shot() {
+    grab "$1"
+    cut "$1"
 }
 
 # Pixels of colour $3 in region $2 (WxH+X+Y, game pixels) of shot $1.
@@ -267,16 +274,22 @@ echo "exposed: another window over the menu, then gone, and the menu is shown ag
 
 # --- play and pause -------------------------------------------------------
 
-# Quickly, so the beetle still crawls in beside the playfield (it does for
+# The game's state log (common.sh) says when play and pause are on the
+# screen; the screenshots judge what they show. A shot of play, and at once
+# Start, so the beetle still crawls in beside the playfield (it does for
 # about 5 s of play), right of x = 288.
+await_state menu 30 || fail "the game logged no menu: $(cat "$work/state.log")"
 key Return
+await_state 'play level 1' 30 || fail "the menu did not give way to play: $(tail -n 1 "$work/state.log")"
+grab before
+key p
+cut before
 playing() {
-    shot before
     [ "$(count before 320x240+0+0 white)" -lt 20000 ] &&
         [ "$(count before $start_entry red)" -eq 0 ]
 }
-within 10 playing || fail "the menu did not give way to play: $(describe before)"
-key p
+playing || fail "play logged, but the screen does not show it: $(describe before)"
+await_state 'paused level 1' 30 || fail "Start did not pause: $(tail -n 1 "$work/state.log")"
 
 # True when shot $1 shows the pause picture over the play seen before.
 pause_area=60x30+130+105
@@ -291,7 +304,7 @@ paused() {
     shot paused
     pause_shown paused
 }
-within 5 paused || true
+within 10 paused || true
 convert "$work/before-game.png" -crop $pause_area +repage "$work/pause-before.png"
 changed=$(compare -metric AE -fuzz 4% "$work/pause-before.png" "$work/paused-pause.png" null: 2>&1 ||
     true)
@@ -331,36 +344,50 @@ echo "paused: Pause.bmp drawn at (130, 105), nothing else changed"
 
 # --- another window takes the focus -----------------------------------------
 
-key p
 resumed() {
     shot resumed
     ! pause_shown resumed
 }
-within 5 resumed || fail "Start did not resume play"
-
 # The player turns to another program while the beetle crawls, then comes
-# back: the game has paused, and stays paused until Start.
-display -title elsewhere -geometry 200x200 xc:blue >"$work/other.log" 2>&1 &
-other_pid=$!
-focus_elsewhere() {
-    kill -0 "$other_pid" 2>/dev/null || fail "the other window did not open: $(cat "$work/other.log")"
-    [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]
-}
-within 10 focus_elsewhere || fail "another window did not take the focus from the game"
-# Back at once: the game reads the focus going and coming back in that order.
-kill "$other_pid"
-wait "$other_pid" 2>/dev/null || true
-other_pid=""
-within 10 focus_returned || fail "the game's window did not get the keyboard focus back"
+# back: the game has paused, and stays paused until Start. Unsteered, the
+# beetle may lose the level first on a busy machine; then a new game is
+# started for the check.
+for attempt in 1 2 3; do
+    key p
+    await_state 'play level 1' 30 || fail "Start did not resume play: $(tail -n 1 "$work/state.log")"
+    display -title elsewhere -geometry 200x200 xc:blue >"$work/other.log" 2>&1 &
+    other_pid=$!
+    focus_elsewhere() {
+        kill -0 "$other_pid" 2>/dev/null || fail "the other window did not open: $(cat "$work/other.log")"
+        [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]
+    }
+    within 30 focus_elsewhere || fail "another window did not take the focus from the game"
+    await_state 'paused level 1|wait level 1 (won|lost)' 30 ||
+        fail "losing the focus did not pause the game: $(tail -n 1 "$work/state.log")"
+    # Back at once: the game reads the focus going and coming back in that order.
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null || true
+    other_pid=""
+    within 30 focus_returned || fail "the game's window did not get the keyboard focus back"
+    [ "$state" != "paused level 1" ] || break
+    echo "focus, attempt $attempt: the level ended ($state) before the focus went; a new game"
+    await_state menu 30 || fail "no menu after the level was lost: $(tail -n 1 "$work/state.log")"
+    key Return
+    await_state 'play level 1' 30 || fail "the menu did not give way to play"
+    key p
+    await_state 'paused level 1' 30 || fail "Start did not pause"
+done
+[ "$state" = "paused level 1" ] || fail "the level ended before the focus went in each of 3 games"
 paused_on_return() {
     shot returned
     pause_shown returned
 }
-within 5 paused_on_return ||
+within 10 paused_on_return ||
     fail "not paused once the focus came back: losing it did not pause, or its return resumed"
 # It must stay paused. The game draws a frame only once it has read every
 # event waiting, so a frame drawn after the focus came back has seen that
 # return; the cursor, animated in pause too, shows a later frame by its cell.
+# A frame in another state would have been logged.
 cursor_cell=36x36+144+108
 convert "$work/returned-game.png" -crop $cursor_cell +repage "$work/returned-cursor.png"
 later_frame() {
@@ -369,10 +396,12 @@ later_frame() {
     [ "$(compare -metric AE "$work/returned-cursor.png" "$work/still-cursor.png" null: 2>&1 ||
         true)" != 0 ]
 }
-within 5 later_frame || fail "no frame drawn after the focus came back (the cursor did not move on)"
+within 10 later_frame || fail "no frame drawn after the focus came back (the cursor did not move on)"
+! state_moved || fail "the game left the pause by itself: $(tail -n 1 "$work/state.log")"
 pause_shown still || fail "the game resumed by itself once it had the focus again"
 key p
-within 5 resumed || fail "Start did not resume play after the focus came back"
+await_state 'play level 1' 30 || fail "Start did not resume play after the focus came back"
+within 10 resumed || fail "play logged after Start, but the pause picture still shows"
 echo "focus: another window took it and the game paused; back, it stayed paused until Start"
 
 # --- quit -----------------------------------------------------------------

@@ -8,7 +8,7 @@
 # shows the picture centred pixel for pixel, and only that is checked there.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
-need_tools matchbox-window-manager xdotool import convert compare
+need_tools matchbox-window-manager xdotool xprop import convert compare
 classic=${CRAWLWAY_E2E_SDL:-}
 
 # True when the screen shows the picture at scale $1 at ($2, $3), each game
@@ -36,6 +36,30 @@ expect() {
         sleep 0.5
     done
     echo "$what: ${1}x, at ($2, $3), every game pixel an exact block"
+}
+
+# True when the game's window is (with $1 = yes) or is not (no) in full screen
+# as the window manager has it. A window manager like matchbox gives a window
+# the whole screen too, so there the picture alone cannot tell the two apart.
+full_screen_is() {
+    local window state
+    window=$(xdotool search --onlyvisible --class crawlway 2>/dev/null | head -n1) &&
+        [ -n "$window" ] || return 1
+    state=$(xprop -id "$window" _NET_WM_STATE 2>/dev/null) || return 1
+    case "$state" in
+    *_NET_WM_STATE_FULLSCREEN*) [ "$1" = yes ] ;;
+    *) [ "$1" = no ] ;;
+    esac
+}
+
+# Polls full_screen_is for up to 15 s (scaled).
+await_full_screen() {
+    local end=$((SECONDS + 15 * scale_time))
+    until full_screen_is "$1"; do
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/game.log")"
+        [ "$SECONDS" -lt "$end" ] || fail "$2: the window manager's full-screen state is not \"$1\""
+        sleep 0.2
+    done
 }
 
 # The largest whole factor for a W x H area, and the corner that centres it.
@@ -66,9 +90,14 @@ for case in 1920x1080:wm 1280x720:wm 1920x1080:nowm; do
         else
             wk=3 wx=$(((w - 960) / 2)) wy=$(((h - 720) / 2))
         fi
+        if [ "$wm" = wm ]; then
+            await_full_screen yes "$case full screen"
+        fi
         xdotool key F11
+        [ "$wm" = nowm ] || await_full_screen no "$case window"
         expect "$case window" "$wk" "$wx" "$wy"
         xdotool key F11
+        [ "$wm" = nowm ] || await_full_screen yes "$case full screen again"
         expect "$case full screen again" "$k" "$x" "$y"
     fi
     kill -9 "$game_pid"

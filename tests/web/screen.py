@@ -1,5 +1,7 @@
 """Reading the game's screen from a screenshot (python3-pil), and the steps
 every test takes: the page loaded and started, the closing message shown."""
+import base64
+import io
 import os
 import time
 
@@ -39,6 +41,17 @@ def game_picture(browser, shot):
           "scaled pixels are not exact %dx%d blocks (differences in %s)" %
           (scale, scale, blurred.getbbox()))
     return game, scale, (x, y, w, h)
+
+
+def canvas_picture(browser):
+    """The game's picture as the game drew it, read from the canvas it draws
+    on, 320 x 240: whatever the page lays over the screen (a notice, the
+    on-screen pad) is not in it. For what the game shows, not how the page
+    scales it."""
+    url = browser.eval("Module.canvas.toDataURL('image/png')")
+    picture = Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
+    check(picture.size == (320, 240), "the game's canvas is %dx%d" % picture.size)
+    return picture
 
 
 def count(game, box, test):

@@ -136,40 +136,50 @@ def speed(site, seconds):
         print("menu: renderers %.1f%% of a core, the page's main thread %.1f%%" %
               (100 * renderer, 100 * page))
 
+        # What the game shows is read from its own canvas: once a game is
+        # over the page lays the offer to share it over the screen.
         def menu_now():
-            return menu_shown_any(game_picture(browser, browser.screenshot())[0])
+            return menu_shown_any(canvas_picture(browser))
 
         # The beetle walks unsteered and may lose the level while play is
         # measured; then the menu's frames would be counted as play's, so
         # play is measured again in a new game.
-        for attempt in range(3):
+        browser.eval(FRAME_CLOCK)
+        for attempt in range(1, 4):
             browser.key("Enter")
-            browser.eval(FRAME_CLOCK)
+            browser.eval("frameTimes.length = 0")
             renderer, page = cpu_share(browser, seconds)
             times = browser.eval("frameTimes")
-            if not menu_now():
+            lost = menu_now()
+            if not lost:
                 break
-            print("play: the level was lost while measured; a new game")
+            print("play: the level was lost while measured (game %d of 3)%s" %
+                  (attempt, "; a new game" if attempt < 3 else ""))
         gaps = [b - a for a, b in zip(times, times[1:])]
         check(len(gaps) > 10, "only %d frames drawn in play" % len(times))
-        print("play: renderers %.1f%% of a core, the page's main thread %.1f%%; %d frames,"
+        print("play%s: renderers %.1f%% of a core, the page's main thread %.1f%%; %d frames,"
               " interval median %.1f ms, 95th percentile %.1f ms, longest %.1f ms" %
-              (100 * renderer, 100 * page, len(times), percentile(gaps, 0.5),
+              (" (with the menu after the level was lost)" if lost else "",
+               100 * renderer, 100 * page, len(times), percentile(gaps, 0.5),
                percentile(gaps, 0.95), max(gaps)))
 
-        # The same for the pause: lost just before P, the level would leave
-        # the menu measured instead.
-        browser.key("p")
-        time.sleep(1)
+        # The same for the pause, of a game under way: in the menu, P would
+        # start one. The game tells the page when it is played (the body's
+        # class "playing"); lost just before P, the level would leave the
+        # menu measured instead.
         for attempt in range(3):
+            if menu_now():
+                browser.key("Enter")
+                browser.wait("document.body.classList.contains('playing')", 30,
+                             "Enter in the menu started no game")
+            browser.key("p")
+            browser.wait("!document.body.classList.contains('playing')", 30,
+                         "P did not pause the game")
             if not menu_now():
                 break
             print("pause: the level was lost before P; a new game")
-            browser.key("Enter")
-            browser.key("p")
-            time.sleep(1)
         check(not menu_now(), "the menu shows where the pause should: %s" %
-              describe(game_picture(browser, browser.screenshot())[0]))
+              describe(canvas_picture(browser)))
         browser.eval("frameTimes.length = 0")
         renderer, page = cpu_share(browser, seconds)
         print("pause: renderers %.1f%% of a core, the page's main thread %.1f%%; %d frames"
