@@ -96,23 +96,14 @@ done
 echo "== the board"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings 8 crawlway-board 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "crawlway-board(8) warnings: $warnings"
-unit=$(dpkg -L crawlway-board | grep '/systemd/system/crawlway-board\.service$') ||
-    fail "crawlway-board installs no unit"
-# Offline: this machine need not run systemd. The exposure is systemd's own
-# score of the unit's sandbox, 0 to 10; 2 or below is rated "OK".
-systemd-analyze verify --man=no "$unit" || fail "systemd-analyze verify $unit"
-systemd-analyze security --offline=yes --threshold=20 --no-pager "$unit" | tail -n 1 ||
-    fail "the unit's exposure is above 2"
-for setting in DynamicUser=yes StateDirectory=crawlway-board NoNewPrivileges=yes ProtectSystem=strict; do
-    grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
-done
+(cd "$(dirname "$0")/.." && debian/tests/board-unit) || fail "the board's unit"
 example=/usr/share/doc/crawlway-board/examples/nginx.conf
 conf=$(mktemp -d)
 printf 'error_log stderr;\npid %s/nginx.pid;\nevents {}\nhttp {\n  include /etc/nginx/mime.types;\n  include %s;\n}\n' \
     "$conf" "$example" >"$conf/nginx.conf"
 nginx -t -q -c "$conf/nginx.conf" -p "$conf" || fail "nginx does not take $example"
 rm -rf "$conf"
-echo "the unit verified, its exposure OK, the nginx example taken by nginx"
+echo "the nginx example taken by nginx"
 (cd "$(dirname "$0")/.." && debian/tests/board) || fail "the installed board"
 
 echo "== purge"

@@ -38,11 +38,12 @@ for set in "${@:-run}"; do
         packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils x11-xserver-utils imagemagick desktop-file-utils man-db zip reuse cmark-gfm fonts-dejavu-core"
         ;;
     deb)
-        # The package's build dependencies, and the checkers of the package,
+        # The package's build dependencies (the board's SQLite, libpq and
+        # nettle among them), and the checkers of the package,
         # its menu entry, AppStream file and manual page; for the board's
         # package, systemd's checks of its unit, nginx to read its example
         # and Python for its test.
-        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev lintian desktop-file-utils appstream man-db"
+        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev libsqlite3-dev libpq-dev nettle-dev lintian desktop-file-utils appstream man-db"
         packages="$packages systemd nginx-light python3"
         ;;
     deb-chain)
@@ -50,7 +51,7 @@ for set in "${@:-run}"; do
         # the makers of clean roots and the tools that build and test in
         # them; what piuparts and reprotest bring in beside them (adequate,
         # faketime, locales) and diffoscope for a report on a difference.
-        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev lintian desktop-file-utils appstream man-db"
+        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev libsqlite3-dev libpq-dev nettle-dev lintian desktop-file-utils appstream man-db"
         packages="$packages mmdebstrap uidmap sbuild autopkgtest piuparts adequate reprotest faketime locales-all diffoscope-minimal"
         ;;
     fuzz)
