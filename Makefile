@@ -122,7 +122,8 @@ web: ## build the browser version into build-web/site/
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_site
 
-# The page in a headless Chromium, judged from screenshots, with a keyboard
+# The page's scripts read for the names they share; the page in a headless
+# Chromium, judged from screenshots, with a keyboard
 # and with a phone's and a tablet's touch screen, the phones' controls
 # measured, the page again installed and reloaded offline, a second build
 # deployed over the first as hosts deploy, failed loads, the server examples
@@ -133,6 +134,7 @@ web: ## build the browser version into build-web/site/
 test-web: export NODE_PATH = /usr/share/nodejs
 test-web: web build ## play the browser version in headless Chromium
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
+	tests/web/run.py scripts $(WEB_BUILD)/site
 	tests/web/run.py game $(WEB_BUILD)/site data $(WEB_BUILD)/shots
 	tests/web/run.py touch $(WEB_BUILD)/site data
 	tests/web/run.py phones $(WEB_BUILD)/site data

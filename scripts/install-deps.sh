@@ -66,11 +66,12 @@ for set in "${@:-run}"; do
         packages="$packages libsqlite3-dev libpq-dev nettle-dev postgresql python3 wrk libbenchmark-dev"
         ;;
     web)
-        # Emscripten with its SDL; Chromium driven over the DevTools protocol
+        # Emscripten with its SDL; acorn, which reads the page's scripts (and
+        # comes with Emscripten); Chromium driven over the DevTools protocol
         # from Python, which reads its screenshots; GoogleTest's sources for
         # the replay built for the browser; nginx and Apache, which run the
         # server examples of docs/web.md.
-        packages="$packages emscripten chromium python3 python3-websocket python3-pil googletest nginx-light apache2"
+        packages="$packages emscripten node-acorn chromium python3 python3-websocket python3-pil googletest nginx-light apache2"
         ;;
     arm)
         # Debian's armel toolchain, user-mode emulation and the maker of the

@@ -13,6 +13,8 @@
   var posted = null;      // the text of the run last posted
   var shownBoard = 'day'; // the view last shown: 'day' or 'all'
 
+  var start = document.getElementById('start'), ended = document.getElementById('ended');
+  var canvas = document.getElementById('canvas');
   var boardView = document.getElementById('board');
   var nameForm = document.getElementById('board-name');
   var list = document.getElementById('board-list');

@@ -139,8 +139,9 @@ def watched_from_the_board(url, expected):
                              ".findIndex(n => n.textContent === %s)" % json.dumps(NAME))
         check(index >= 0, "the posted entry is not on today's board in a fresh profile")
         browser.click("#board-list li:nth-child(%d) button" % (index + 1))
-        browser.wait("verdict !== null", 30, "the entry watched from the board gave no verdict")
-        said = browser.eval("verdict")
+        browser.wait("document.getElementById('verdict').classList.contains('heard')", 30,
+                     "the entry watched from the board gave no verdict")
+        said = browser.eval("document.getElementById('verdict').textContent")
         check(said == expected, "the entry watched from the board: %r, the board said %r" %
               (said, expected))
         check(browser.eval("document.body.classList.contains('watching') && location.hash"

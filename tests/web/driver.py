@@ -124,20 +124,25 @@ class Browser:
              "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
              "--window-size=%d,%d" % WINDOW] + list(flags) + ["about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        port = None
-        for line in self.process.stderr:
-            found = re.search(r"DevTools listening on ws://127\.0\.0\.1:(\d+)/", line)
-            if found:
-                port = found.group(1)
-                break
-        check(port, "Chromium did not open its DevTools port")
-        # Keep reading, so a chatty browser never blocks on a full pipe.
-        threading.Thread(target=self.process.stderr.read, daemon=True).start()
-        with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port) as answer:
-            pages = [t for t in json.load(answer) if t["type"] == "page"]
-        check(pages, "Chromium has no page")
-        self.port, self.problems, self.workers = port, [], {}
-        self.attach(pages[0]["id"])
+        # A browser that fails to come up is no one's to close: stopped here.
+        try:
+            port = None
+            for line in self.process.stderr:
+                found = re.search(r"DevTools listening on ws://127\.0\.0\.1:(\d+)/", line)
+                if found:
+                    port = found.group(1)
+                    break
+            check(port, "Chromium did not open its DevTools port")
+            # Keep reading, so a chatty browser never blocks on a full pipe.
+            threading.Thread(target=self.process.stderr.read, daemon=True).start()
+            with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port) as answer:
+                pages = [t for t in json.load(answer) if t["type"] == "page"]
+            check(pages, "Chromium has no page")
+            self.port, self.problems, self.workers = port, [], {}
+            self.attach(pages[0]["id"])
+        except BaseException:
+            self.stop()
+            raise
 
     def attach(self, target):
         """Drives the tab `target`."""
@@ -159,6 +164,9 @@ class Browser:
 
     def close(self):
         self.socket.close()
+        self.stop()
+
+    def stop(self):
         self.process.terminate()
         try:
             self.process.wait(10)

@@ -2,6 +2,10 @@
 """The browser version in a real headless Chromium, driven over the DevTools
 protocol (python3-websocket) and judged from screenshots (python3-pil).
 
+  run.py scripts SITE             the page's scripts: nothing declared at the
+                                  top level, nothing used but the browser's
+                                  names and what index.html shares, and no
+                                  run's marker written by the page
   run.py game SITE DATA [SHOTS]   the page and the game: menu, Exit, play at a
                                   whole scale, cursor, turning, pause, the
                                   status line's font, Escape; screenshots to SHOTS
@@ -66,12 +70,15 @@ from offline import test_offline
 from phones import test_phones
 from play import test_game, test_replay
 from runs import test_runs
+from scripts import test_scripts
 from speed import speed
 from touch import test_touch
 from updates import test_updates
 
 def main():
-    if len(sys.argv) >= 4 and sys.argv[1] == "game":
+    if len(sys.argv) == 3 and sys.argv[1] == "scripts":
+        test_scripts(sys.argv[2])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "game":
         test_game(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     elif len(sys.argv) == 4 and sys.argv[1] == "touch":
         test_touch(sys.argv[2], sys.argv[3])
