@@ -5,8 +5,9 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 
-# The package set the build installs first: the tests' when tests are asked for.
-DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
+# The package sets the build installs first: the tests' when tests are asked
+# for, and the board's libraries for make serve.
+DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)$(if $(filter serve,$(MAKECMDGOALS)), serve)
 
 .PHONY: run serve test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
 	test-classic-sdl test-handheld arm test-arm handheld-package aarch64 test-aarch64 handheld-port test-handheld-port frame-budget test-under-load help

@@ -59,6 +59,11 @@ for set in "${@:-run}"; do
         # libraries, for its request reading's target.
         packages="$packages clang libclang-rt-14-dev libsqlite3-dev libpq-dev nettle-dev"
         ;;
+    serve)
+        # The board server's libraries, for make serve: SQLite, PostgreSQL's
+        # client and nettle's SHA-256, and Python for the page's server.
+        packages="$packages libsqlite3-dev libpq-dev nettle-dev python3"
+        ;;
     board)
         # The board server's libraries (SQLite, PostgreSQL's client, nettle's
         # SHA-256); a PostgreSQL server and Python for its suite, which
