@@ -370,6 +370,8 @@ for attempt in 1 2 3; do
     other_pid=""
     within 30 focus_returned || fail "the game's window did not get the keyboard focus back"
     [ "$state" != "paused level 1" ] || break
+    [ "$state" != "wait level 1 won" ] ||
+        fail "the unsteered beetle won level 1; the test needs it played"
     echo "focus, attempt $attempt: the level ended ($state) before the focus went; a new game"
     await_state menu 30 || fail "no menu after the level was lost: $(tail -n 1 "$work/state.log")"
     key Return
