@@ -1,7 +1,7 @@
 // The board's API: what each request asks, and the JSON answered.
 #pragma once
 
-#include "board/RequestReader.h"
+#include "board/HttpRequest.h"
 #include <set>
 #include <string>
 #include <utility>

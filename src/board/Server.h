@@ -1,26 +1,38 @@
-// The board's HTTP side: the listening socket, a thread for each connection
-// (up to a limit), every request read within its bounds and time, limited
-// per client address, and handed to the API.
+// The board's HTTP side, on libmicrohttpd: one thread watches every
+// connection with epoll, so an idle or slow connection holds no thread.
+// Each request is read within its bounds and time, checked, limited per
+// client address, and handed to a few worker threads that answer it while
+// its connection waits, suspended.
 #pragma once
 
+#include "board/Address.h"
+#include "board/Api.h"
 #include "board/RateLimit.h"
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-class CApi;
-struct HttpRequest;
+struct MHD_Daemon;
 
 struct ServerSettings {
     std::string listen = "127.0.0.1:8330"; // ADDRESS:PORT, [IPv6]:PORT; port 0 picks one
     size_t headerLimit = 8192;
     size_t bodyLimit = 0;
-    int timeoutSeconds = 10;      // for a whole request, and for an idle connection
-    size_t connections = 256;     // open at once; more are answered 503
-    uint32_t ratePerMinute = 120; // per client address; 0 for no limit
-    // Peers whose X-Real-IP or X-Forwarded-For name the client.
+    // From a connection's opening, or its last answer, to the next request
+    // read whole; and for an answer to be taken.
+    int timeoutSeconds = 10;
+    size_t connections = 4096;         // open at once; more are closed unanswered
+    size_t connectionsPerAddress = 32; // per address key; a proxy's are not counted
+    size_t workers = 16;               // threads answering requests
+    uint32_t ratePerMinute = 120;      // per client address key; 0 for no limit
+    // Peers whose X-Forwarded-For names the client: its last address.
     std::vector<std::string> proxies;
     bool logRequests = true;
 };
@@ -28,9 +40,21 @@ struct ServerSettings {
 class CServer
 {
   public:
-    CServer(const ServerSettings& settings, CApi& api);
-    // Binds the listening socket; false with `error` set when it cannot.
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    CServer(const ServerSettings& settings, Handler handler);
+    ~CServer();
+    CServer(const CServer&) = delete;
+    CServer& operator=(const CServer&) = delete;
+
+    // Binds the listening socket and starts answering; false with `error`
+    // set when it cannot.
     bool Listen(std::string& error);
+    // Starts answering without a listening socket, only connections handed
+    // in by Adopt().
+    bool Open(std::string& error);
+    // Answers on a connected socket, as if accepted from `peer`.
+    bool Adopt(int socket, const sockaddr* peer, socklen_t length);
     // The address and port it listens on, once bound.
     std::string Address() const;
     // Answers until Stop(), then waits for the requests under way to end.
@@ -39,16 +63,35 @@ class CServer
     void Stop();
 
   private:
-    void Connection(int socket, std::string peer);
-    std::string ClientOf(const HttpRequest& request, const std::string& peer) const;
+    friend struct ServerCallbacks;
+    struct Peer;
+    struct Exchange;
+
+    bool Start(bool listening, std::string& error);
+    void Finish();
+    void Work();
+    void Sweep();
+    bool Check(Exchange& exchange, size_t headerSize);
+    ::Address ClientOf(const Exchange& exchange) const;
 
     ServerSettings m_settings;
-    CApi& m_api;
+    Handler m_handler;
     CRateLimit m_limit;
+    std::vector<::Address> m_proxies;
+    std::string m_timedOut; // the whole answer of 408
+    MHD_Daemon* m_daemon = nullptr;
     int m_listener = -1;
     int m_wakePipe[2] = {-1, -1};
     std::atomic<bool> m_stopping{false};
+    bool m_finished = false;
+
     std::mutex m_mutex;
-    std::condition_variable m_idle;
-    size_t m_open = 0;
+    std::condition_variable m_wake;  // workers and the sweeper
+    std::condition_variable m_quiet; // no request under way
+    std::deque<Exchange*> m_queue;
+    size_t m_working = 0; // requests handed to workers, not yet answered
+    bool m_ending = false;
+    std::unordered_set<Peer*> m_peers;
+    std::unordered_map<::Address, size_t, AddressHash> m_perAddress;
+    std::vector<std::thread> m_threads;
 };

@@ -34,9 +34,12 @@ const char* const Usage =
     "  --origin ORIGIN         a page origin allowed across origins (repeatable)\n"
     "  --refused-names FILE    names refused, one a line, in any case\n"
     "  --rate N                requests per client address per minute (default 120; 0: none)\n"
-    "  --proxy ADDRESS         a proxy whose X-Real-IP / X-Forwarded-For is believed (repeatable)\n"
-    "  --timeout SECONDS       for a whole request, and an idle connection (default 10)\n"
-    "  --connections N         connections open at once (default 256)\n"
+    "  --proxy ADDRESS         a proxy whose X-Forwarded-For names the client (repeatable)\n"
+    "  --timeout SECONDS       from a connection's start or last answer to the next request\n"
+    "                          read whole (default 10)\n"
+    "  --connections N         connections open at once (default 4096)\n"
+    "  --connections-per-address N  of one IPv4 address or IPv6 /64, a proxy's\n"
+    "                          excepted (default 32)\n"
     "  --writers N             threads committing posts, PostgreSQL only (default 8)\n"
     "  --today YYYY-MM-DD      the date taken as today, instead of the clock's (for tests)\n"
     "  --quiet                 no line per request on standard error\n";
@@ -113,6 +116,9 @@ int main(int argc, char** argv)
             ok = Number(value, 1, 3600, number), serverSettings.timeoutSeconds = int(number);
         else if (option == "--connections")
             ok = Number(value, 1, 100000, number), serverSettings.connections = size_t(number);
+        else if (option == "--connections-per-address")
+            ok = Number(value, 1, 100000, number),
+            serverSettings.connectionsPerAddress = size_t(number);
         else if (option == "--writers")
             ok = Number(value, 1, 256, writers);
         else if (option == "--today") {
@@ -195,7 +201,8 @@ int main(int argc, char** argv)
     CWriter writer(database, postgres ? size_t(writers) : 1, postgres ? 1 : 64, 4096, !postgres);
     CPool pool(database, 16);
     CApi api(apiSettings, verifier, writer, pool);
-    CServer httpServer(serverSettings, api);
+    CServer httpServer(serverSettings,
+                       [&api](const HttpRequest& request) { return api.Handle(request); });
     if (!httpServer.Listen(error))
         return Fail(error);
     // The game's start-up caught these signals for its own loop; the board
