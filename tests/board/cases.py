@@ -1,5 +1,9 @@
 """The board's API cases, run by tests/board/suite.py on each database."""
+import http.client
+import json
 import os
+import resource
+import select
 import socket
 import subprocess
 import tempfile
@@ -23,6 +27,12 @@ def runs(key, **kwargs):
     if key not in RUNS:
         RUNS[key] = make_runs(PATHS, **kwargs)
     return RUNS[key]
+
+
+def raise_file_limit(wanted):
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft < wanted:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
 
 
 def expected_places(entries):
@@ -210,10 +220,23 @@ class BoardCases:
                         .startswith(b"HTTP/1.1 413 "))
         self.assertTrue(raw(b"GET /api/health HTTP/1.1\r\nX-Big: " + b"y" * 20000 + b"\r\n\r\n")
                         .startswith(b"HTTP/1.1 431 "))
-        self.assertTrue(raw(b"POST /api/runs HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
-                        .startswith(b"HTTP/1.1 501 "))
-        self.assertTrue(raw(b"GET /api/health HTTP/2.0\r\n\r\n").startswith(b"HTTP/1.1 505 "))
-        self.assertTrue(raw(b"GARBAGE\r\n\r\n").startswith(b"HTTP/1.1 400 "))
+        # What the board refuses, whole requests in one piece each.
+        for request, status in (
+                (b"POST /api/runs HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501),
+                (b"GET /api/health HTTP/2.0\r\n\r\n", 505),
+                (b"GET /api/health HTTP/1.1\r\nConnection: close\r\n\r\n", 400),
+                (b"GET /api/health HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400),
+                (b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}", 400),
+                (b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400),
+                (b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: +2\r\n\r\n{}", 400),
+                (b"GET /api/health HTTP/1.1\r\nHost: x\x01y\r\n\r\n", 400),
+                (b"GET /api/health HTTP/1.1\r\nHost : x\r\n\r\n", 400),
+                (b"GET /api/health HTTP/1.1\r\nHost: x\r\nX-Big: " + b"y" * 9000 + b"\r\n\r\n", 431)):
+            answer = raw(request)
+            self.assertTrue(answer.startswith(b"HTTP/1.1 %d " % status), (request[:60], answer[:80]))
+        # A request line that is not one is closed on, unanswered or 400.
+        garbage = raw(b"GARBAGE\r\n\r\n")
+        self.assertTrue(garbage == b"" or garbage.startswith(b"HTTP/1.1 400 "), garbage)
         # A slow client: half a request, then nothing. The board's answer,
         # then its close, are the signs waited for.
         slow = raw(b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"run\":")
@@ -233,13 +256,86 @@ class BoardCases:
         self.assertEqual((status, body), (429, {"error": "Too many requests from your address; try again in a minute."}))
         self.assertEqual(headers["retry-after"], "60")
         self.assertEqual(board.post(corpus_run(PATHS, "unsteered-walks-1.txt"), "A", player(1))[0], 429)
-        # Behind a trusted proxy, its client's address counts, not the proxy's.
+        # Behind a trusted proxy: the last address of X-Forwarded-For, the
+        # one the proxy appended; X-Real-IP and what the client wrote before
+        # are its own text, and move nothing.
         proxied = self.start("--rate", "2", "--proxy", "127.0.0.1")
-        for client in ("192.0.2.1", "192.0.2.2"):
-            got = [proxied.request("GET", "/api/boards/all", headers={"X-Real-IP": client})[0] for _ in range(3)]
-            self.assertEqual(got, [200, 200, 429], client)
-        got = proxied.request("GET", "/api/boards/all", headers={"X-Forwarded-For": "1.2.3.4, 192.0.2.3"})[0]
-        self.assertEqual(got, 200)
+
+        def statuses(*forwarded, real=None):
+            got = []
+            for value in forwarded:
+                headers = {"X-Forwarded-For": value}
+                if real:
+                    headers["X-Real-IP"] = real + str(len(got))
+                got.append(proxied.request("GET", "/api/boards/all", headers=headers)[0])
+            return got
+
+        for name, forwarded, real, expected in (
+                ("one address", ["192.0.2.1"] * 3, None, [200, 200, 429]),
+                ("forged first addresses", ["9.9.9.1, 192.0.2.2", "9.9.9.2, 192.0.2.2", "192.0.2.2"], None,
+                 [200, 200, 429]),
+                ("X-Real-IP changing", ["192.0.2.3"] * 3, "10.0.0.", [200, 200, 429]),
+                ("one IPv6 /64", ["2001:db8::1", "2001:db8::2", "2001:db8::ffff:3"], None, [200, 200, 429]),
+                ("the next /64", ["2001:db8:0:1::1"], None, [200]),
+                ("free text", ["x" * 200, "y" * 300, "z"], None, [200, 200, 429])):
+            self.assertEqual(statuses(*forwarded, real=real), expected, name)
+        # Free text counted as the proxy's own address: nothing new is kept.
+        self.assertEqual(statuses("192.0.2.4"), [200])
+        self.assertNotIn("xxx", "".join(proxied.lines))
+
+    def test_a_flood_of_connections_from_one_address_leaves_another_served(self):
+        raise_file_limit(4096)
+        board = self.start("--connections-per-address", "8", "--timeout", "3", "--quiet")
+        run = corpus_run(PATHS, "unsteered-walks-1.txt")
+
+        def connect(source):
+            s = socket.socket()
+            s.settimeout(PATIENCE)
+            s.bind((source, 0))
+            s.connect((board.host, board.port))
+            return s
+
+        # 8 keep-alive connections asking for health, 300 more idle: those
+        # past 8 are closed unanswered, the 8 keep answering.
+        held = [connect("127.0.0.1") for _ in range(8)]
+        for s in held:
+            s.sendall(b"GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n")
+            self.assertTrue(s.recv(4096).startswith(b"HTTP/1.1 200 "))
+        flood = [connect("127.0.0.1") for _ in range(300)]
+        for s in flood:
+            try:
+                self.assertEqual(s.recv(4096), b"")
+            except ConnectionResetError:
+                pass
+            s.close()
+        # The same from 127.0.0.2, another address: served, posts included.
+        honest = http.client.HTTPConnection(board.host, board.port, timeout=PATIENCE,
+                                            source_address=("127.0.0.2", 0))
+        honest.request("POST", "/api/runs", body=json.dumps({"run": run, "name": "Honest", "player": player(1)}),
+                       headers={"Host": "x"})
+        self.assertEqual(honest.getresponse().status, 200)
+        honest.close()
+        # Slow drips from the first address: a byte every tenth of a second,
+        # well within any wait for a next byte, yet the whole request is
+        # late. Each is told 408, the sign waited for.
+        request = b"GET /api/health HTTP/1.1\r\nX-Pad: " + b"p" * 4000
+        answers, sent = {}, 0
+        while len(answers) < len(held) and sent < len(request):
+            for s in held:
+                if s not in answers:
+                    s.sendall(request[sent:sent + 1])
+            sent += 1
+            ready = select.select([s for s in held if s not in answers], [], [], 0.1)[0]
+            for s in ready:
+                answers[s] = s.recv(4096)
+        self.assertEqual(len(answers), len(held))
+        for s, answer in answers.items():
+            self.assertTrue(answer.startswith(b"HTTP/1.1 408 "), answer)
+            s.close()
+        again = connect("127.0.0.1")
+        again.sendall(b"GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        self.assertTrue(again.recv(4096).startswith(b"HTTP/1.1 200 "))
+        again.close()
 
     def test_only_configured_origins_are_allowed(self):
         board = self.start("--origin", "https://a.example")
