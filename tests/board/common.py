@@ -134,10 +134,14 @@ class Postgres:
         if not found:
             raise RuntimeError("PostgreSQL is not installed (scripts/install-deps.sh board)")
         self.bin = os.path.dirname(found[-1])
+        self.as_user = []
+        if os.geteuid() == 0:
+            # The postgres user may not enter the checkout (/root is 0700):
+            # its folder is in the system's temporary folder instead.
+            workdir = None
         self.dir = tempfile.mkdtemp(prefix="board-pg-", dir=workdir)
         self.data = os.path.join(self.dir, "data")
         self.port = 5433
-        self.as_user = []
         if os.geteuid() == 0:
             user = pwd.getpwnam("postgres")
             os.chmod(self.dir, 0o755)
