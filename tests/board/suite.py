@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
 from cases import BoardCases, expected_places, player, runs  # noqa: E402
 from common import PATIENCE, Paths, Postgres, corpus_run  # noqa: E402
+from proxy import BoardBehindNginx  # noqa: E402,F401
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
