@@ -4,6 +4,7 @@
 // refusals included, is made by Answer() from an HttpResponse, except the
 // 408 the sweeper writes to a connection that took too long.
 #include "board/Server.h"
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -416,7 +417,7 @@ bool CServer::Start(bool listening, std::string& error)
     const size_t memory = m_settings.headerLimit + 8192;
     // The sweeper keeps the board's own time; libmicrohttpd's, later, is a
     // backstop for connections that went quiet.
-    const unsigned backstop = unsigned(m_settings.timeoutSeconds) * 2 + 1;
+    const unsigned backstop = unsigned(m_settings.timeoutMs / 1000) * 2 + 1;
     MHD_OptionItem options[] = {
         {MHD_OPTION_CONNECTION_LIMIT, intptr_t(m_settings.connections), nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(backstop), nullptr},
@@ -424,7 +425,6 @@ bool CServer::Start(bool listening, std::string& error)
         {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&ServerCallbacks::Notify), this},
         {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&ServerCallbacks::Completed), this},
         {MHD_OPTION_URI_LOG_CALLBACK, intptr_t(&ServerCallbacks::Begin), this},
-        {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
         {listening ? MHD_OPTION_LISTEN_SOCKET : MHD_OPTION_END, m_listener, nullptr},
         {MHD_OPTION_END, 0, nullptr},
     };
@@ -527,10 +527,10 @@ void CServer::Work()
 
 void CServer::Sweep()
 {
-    const int64_t timeout = int64_t(m_settings.timeoutSeconds) * 1000;
+    const int64_t timeout = m_settings.timeoutMs;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_ending) {
-        m_wake.wait_for(lock, std::chrono::milliseconds(250));
+        m_wake.wait_for(lock, std::chrono::milliseconds(std::min<int64_t>(250, timeout / 4 + 1)));
         const int64_t now = NowMs();
         for (Peer* peer : m_peers) {
             if ((peer->state != Peer::Waiting && peer->state != Peer::Writing) ||

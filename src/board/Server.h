@@ -27,7 +27,7 @@ struct ServerSettings {
     size_t bodyLimit = 0;
     // From a connection's opening, or its last answer, to the next request
     // read whole; and for an answer to be taken.
-    int timeoutSeconds = 10;
+    int64_t timeoutMs = 10000;
     size_t connections = 4096;         // open at once; more are closed unanswered
     size_t connectionsPerAddress = 32; // per address key; a proxy's are not counted
     size_t workers = 16;               // threads answering requests

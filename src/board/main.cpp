@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         else if (option == "--rate")
             ok = Number(value, 0, 1000000, number), serverSettings.ratePerMinute = uint32_t(number);
         else if (option == "--timeout")
-            ok = Number(value, 1, 3600, number), serverSettings.timeoutSeconds = int(number);
+            ok = Number(value, 1, 3600, number), serverSettings.timeoutMs = number * 1000;
         else if (option == "--connections")
             ok = Number(value, 1, 100000, number), serverSettings.connections = size_t(number);
         else if (option == "--connections-per-address")
