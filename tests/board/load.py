@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The board's benchmark: posts from 32 concurrent clients, then reads of a
 board's top 100 with 100,000 entries, on SQLite and on PostgreSQL, under wrk;
-and the board's peak memory through it all. Prints figures, judges nothing.
-    tests/board/load.py BUILD_DIR [sqlite|postgresql ...]"""
+and the board's peak memory through it all. Then honest posts from one
+address while another attacks with connections (tests/board/attack.py).
+Prints figures, judges nothing.
+    tests/board/load.py BUILD_DIR [sqlite|postgresql|attacks ...]"""
 import hashlib
+import http.client
+import json
 import os
 import re
 import shutil
@@ -11,10 +15,11 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from common import Board, Paths, Postgres, make_runs  # noqa: E402
+from common import PATIENCE, Board, Paths, Postgres, make_runs  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CLIENTS = 32
@@ -188,9 +193,67 @@ def measure(paths, kind, work, runs_file):
             pg.close()
 
 
+# The attacks: (what, attack.py's mode, connections, the board's own options).
+ATTACKS = [
+    ("10,000 idle connections from one address", "idle", 10000, []),
+    ("10,000 idle connections from one address, its cap raised so that the board holds them all", "idle", 10000,
+     ["--connections-per-address", "20000", "--connections", "20000"]),
+    ("1,000 slow-drip connections from one address", "drip", 1000, []),
+    ("1,000 slow-drip connections from one address, its cap raised", "drip", 1000,
+     ["--connections-per-address", "20000", "--connections", "20000"]),
+]
+HONEST_POSTS = 400
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def under_attack(paths, work, runs_file):
+    """Posts, one after another, from an honest client at 127.0.0.2 while
+    127.0.0.1 attacks: their latency, and the board's peak memory."""
+    print("== honest posts under attack (SQLite; load average before: %.1f)" % os.getloadavg()[0], flush=True)
+    with open(runs_file) as f:
+        runs = f.read().split()
+    attacker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "attack.py")
+    for number, (what, mode, count, options) in enumerate(ATTACKS):
+        state = tempfile.mkdtemp(prefix="attack-", dir=work)
+        board = Board(paths, ["--state-dir", state, "--quiet", "--rate", "0"] + options,
+                      os.path.join(work, "attack.log"))
+        attack = subprocess.Popen([sys.executable, attacker, mode, str(count), board.host, str(board.port),
+                                   "127.0.0.1"], stdout=subprocess.PIPE, text=True)
+        try:
+            # Under way once the attacker has opened them all.
+            if attack.stdout.readline().strip() != "holding":
+                raise RuntimeError("the attacker did not start")
+            honest = http.client.HTTPConnection(board.host, board.port, timeout=PATIENCE,
+                                                source_address=("127.0.0.2", 0))
+            latencies, refused = [], 0
+            for i in range(HONEST_POSTS):
+                run = runs[(number * HONEST_POSTS + i) % len(runs)]
+                body = json.dumps({"run": run, "name": "Honest %d" % i, "player": "honest-player-%08d" % i})
+                started = time.monotonic()
+                honest.request("POST", "/api/runs", body=body, headers={"Content-Type": "application/json"})
+                response = honest.getresponse()
+                response.read()
+                latencies.append(1000 * (time.monotonic() - started))
+                refused += response.status != 200
+            honest.close()
+            print("%s: %d honest posts, p50 %.1f ms, p99 %.1f ms, not 200: %d; "
+                  "peak resident memory of the board %.1f MB"
+                  % (what, HONEST_POSTS, percentile(latencies, 0.5), percentile(latencies, 0.99), refused,
+                     peak_rss_mb(board)), flush=True)
+        finally:
+            attack.kill()
+            attack.wait()
+            attack.stdout.close()
+            board.stop()
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
-    kinds = sys.argv[2:] or ["sqlite", "postgresql"]
+    kinds = sys.argv[2:] or ["sqlite", "postgresql", "attacks"]
     paths = Paths(build, SOURCE)
     work = tempfile.mkdtemp(prefix="board-load-", dir=build)
     os.chmod(work, 0o755)
@@ -198,7 +261,10 @@ def main():
     with open(runs_file, "w") as f:
         f.write("\n".join(make_runs(paths, seed=100000, count=40000, presses=10)) + "\n")
     for kind in kinds:
-        measure(paths, kind, work, runs_file)
+        if kind == "attacks":
+            under_attack(paths, work, runs_file)
+        else:
+            measure(paths, kind, work, runs_file)
     shutil.rmtree(work, ignore_errors=True)
 
 
