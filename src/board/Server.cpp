@@ -174,6 +174,15 @@ struct ServerCallbacks {
             MHD_add_response_header(response, "Retry-After", "60");
         if (server.m_stopping)
             MHD_add_response_header(response, "Connection", "close");
+        {
+            // Before it is queued: the sweeper writes to a connection only
+            // while no answer is on its way.
+            std::lock_guard<std::mutex> lock(server.m_mutex);
+            if (exchange.peer) {
+                exchange.peer->state = CServer::Peer::Writing;
+                exchange.peer->since = NowMs();
+            }
+        }
         const MHD_Result queued =
             MHD_queue_response(exchange.connection, unsigned(answer.status), response);
         MHD_destroy_response(response);
@@ -183,11 +192,6 @@ struct ServerCallbacks {
             fprintf(stderr, "%s %s %s %d %lld ms\n", exchange.client.Text().c_str(),
                     request.method.c_str(), request.path.empty() ? "-" : request.path.c_str(),
                     answer.status, (long long)(NowMs() - exchange.started));
-        }
-        std::lock_guard<std::mutex> lock(server.m_mutex);
-        if (exchange.peer) {
-            exchange.peer->state = CServer::Peer::Writing;
-            exchange.peer->since = NowMs();
         }
         return queued;
     }
