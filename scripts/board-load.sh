@@ -3,8 +3,9 @@
 # ten-level run under Google Benchmark, turned into runs a second a core;
 # then tests/board/load.py: posts from 32 clients and reads of a board of
 # 100,000 entries under wrk, on SQLite and on PostgreSQL, and the board's
-# peak memory. Prints figures, judges nothing.
-#   scripts/board-load.sh BUILD_DIR [sqlite|postgresql ...]
+# peak memory; then an honest client's posts while another address attacks
+# with idle and slow-drip connections. Prints figures, judges nothing.
+#   scripts/board-load.sh BUILD_DIR [sqlite|postgresql|attacks ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?build folder}
