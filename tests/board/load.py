@@ -251,6 +251,33 @@ def under_attack(paths, work, runs_file):
             board.stop()
 
 
+# Each request from another invented IPv6 /64, as a trusted proxy would
+# pass it on.
+KEYS_SCRIPT = r"""
+local n = 0
+function init(args) n = math.random(0, 2^20) * 4096 end
+function request()
+  n = n + 1
+  return wrk.format("GET", "/api/nothing", {["X-Forwarded-For"] = string.format(
+    "2001:db8:%x:%x::1", math.floor(n / 65536) % 65536, n % 65536)})
+end
+"""
+
+
+def invented_keys(paths, work):
+    """The rate limit's memory when every request names a new client."""
+    state = tempfile.mkdtemp(prefix="keys-", dir=work)
+    board = Board(paths, ["--state-dir", state, "--quiet", "--proxy", "127.0.0.1"], os.path.join(work, "keys.log"))
+    try:
+        before = peak_rss_mb(board)
+        got = wrk(board, "/api/nothing", KEYS_SCRIPT, SECONDS)
+        print("requests each from a new invented /64 through a trusted proxy, %d s: %d requests; "
+              "peak resident memory of the board %.1f MB (%.1f MB before)"
+              % (SECONDS, int(got["rate"] * SECONDS), peak_rss_mb(board), before), flush=True)
+    finally:
+        board.stop()
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     kinds = sys.argv[2:] or ["sqlite", "postgresql", "attacks"]
@@ -263,6 +290,7 @@ def main():
     for kind in kinds:
         if kind == "attacks":
             under_attack(paths, work, runs_file)
+            invented_keys(paths, work)
         else:
             measure(paths, kind, work, runs_file)
     shutil.rmtree(work, ignore_errors=True)
