@@ -1,8 +1,12 @@
-// Addresses read with inet_pton and kept as sixteen bytes.
+// Addresses read with inet_pton and kept as sixteen bytes, and the
+// listening socket bound with getaddrinfo.
 #include "board/Address.h"
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 namespace
 {
@@ -69,4 +73,44 @@ bool AddressOf(const sockaddr* peer, Address& address)
         return true;
     }
     return false;
+}
+
+int ListenOn(const std::string& listen, std::string& error)
+{
+    std::string host = listen, port;
+    const size_t colon = host.rfind(':');
+    if (colon == std::string::npos) {
+        error = "--listen takes ADDRESS:PORT, not " + listen;
+        return -1;
+    }
+    port = host.substr(colon + 1);
+    host = host.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int looked =
+        getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
+    if (looked != 0) {
+        error = "cannot listen on " + listen + ": " + gai_strerror(looked);
+        return -1;
+    }
+    const int listener =
+        socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    const int yes = 1;
+    if (listener >= 0)
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (listener < 0 || bind(listener, found->ai_addr, found->ai_addrlen) != 0 ||
+        ::listen(listener, 1024) != 0) {
+        error = "cannot listen on " + listen + ": " + strerror(errno);
+        if (listener >= 0)
+            close(listener);
+        freeaddrinfo(found);
+        return -1;
+    }
+    freeaddrinfo(found);
+    return listener;
 }

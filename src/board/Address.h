@@ -1,4 +1,5 @@
-// A client's address as the board counts it: IPv4 whole, IPv6 by its /64,
+// Addresses as the board reads and binds them. A client's address as the
+// board counts it: IPv4 whole, IPv6 by its /64,
 // since one host holds a /64 of its own. Fixed in size, so that what a
 // client sends cannot make a key large.
 #pragma once
@@ -33,3 +34,6 @@ struct AddressHash {
 bool ReadAddress(const std::string& text, Address& address);
 // The address of a socket's peer; false when it is not IP.
 bool AddressOf(const sockaddr* peer, Address& address);
+// A listening socket bound to ADDRESS:PORT or [IPv6]:PORT (port 0 picks
+// one); -1 with `error` set when it cannot be.
+int ListenOn(const std::string& listen, std::string& error);

@@ -1,9 +1,10 @@
-// libmicrohttpd reads the requests; this file bounds them and answers them.
-// Its callbacks run in the one polling thread; the workers and the sweeper
-// share the peers and the queue with it under m_mutex. Every answer,
-// refusals included, is made by Answer() from an HttpResponse, except the
-// 408 the sweeper writes to a connection that took too long.
+// libmicrohttpd reads the requests; this file answers them. Its callbacks
+// run in the one polling thread; the workers share the queue with it under
+// m_mutex, and an exchange passes to a worker and back with the suspension
+// of its connection. Every answer, refusals included, is made by Answer()
+// from an HttpResponse, but for the 408 of CConnections.
 #include "board/Server.h"
+#include "board/ReadRequest.h"
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -27,21 +28,6 @@ int64_t NowMs()
         .count();
 }
 
-// A token character of RFC 9110, for methods and header names.
-bool TokenChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           (c != 0 && strchr("!#$%&'*+-.^_`|~", c));
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t");
@@ -52,15 +38,6 @@ std::string Trim(const std::string& text)
 
 } // namespace
 
-struct CServer::Peer {
-    enum State { Waiting, Working, Writing, Cut };
-    ::Address address;
-    bool proxy = false;
-    int socket = -1;
-    State state = Waiting;
-    int64_t since = 0; // when the state began
-};
-
 struct CServer::Exchange {
     Peer* peer = nullptr;
     MHD_Connection* connection = nullptr;
@@ -69,8 +46,6 @@ struct CServer::Exchange {
     bool checked = false;
     bool answered = false;
     bool dispatched = false;
-    bool repeated = false; // a header sent once came twice
-    bool badHeader = false;
     HttpResponse response;
     int64_t started = 0;
 };
@@ -79,47 +54,25 @@ struct CServer::Exchange {
 struct ServerCallbacks {
     static MHD_Result Accept(void* cls, const sockaddr* address, socklen_t)
     {
-        CServer& server = *static_cast<CServer*>(cls);
         Address peer;
-        if (!AddressOf(address, peer))
-            return MHD_NO;
-        for (const Address& proxy : server.m_proxies)
-            if (proxy == peer)
-                return MHD_YES;
-        std::lock_guard<std::mutex> lock(server.m_mutex);
-        const auto found = server.m_perAddress.find(peer.Key());
-        const bool room = found == server.m_perAddress.end() ||
-                          found->second < server.m_settings.connectionsPerAddress;
-        return room ? MHD_YES : MHD_NO;
+        return AddressOf(address, peer) && static_cast<CServer*>(cls)->m_connections.MayOpen(peer)
+                   ? MHD_YES
+                   : MHD_NO;
     }
 
     static void Notify(void* cls, MHD_Connection* connection, void** context,
                        MHD_ConnectionNotificationCode code)
     {
-        CServer& server = *static_cast<CServer*>(cls);
-        std::lock_guard<std::mutex> lock(server.m_mutex);
+        CConnections& connections = static_cast<CServer*>(cls)->m_connections;
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            auto* peer = new CServer::Peer;
+            Address address;
             const MHD_ConnectionInfo* info =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-            AddressOf(info ? info->client_addr : nullptr, peer->address);
+            AddressOf(info ? info->client_addr : nullptr, address);
             info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-            peer->socket = info ? info->connect_fd : -1;
-            peer->since = NowMs();
-            for (const Address& proxy : server.m_proxies)
-                peer->proxy = peer->proxy || proxy == peer->address;
-            if (!peer->proxy)
-                ++server.m_perAddress[peer->address.Key()];
-            server.m_peers.insert(peer);
-            *context = peer;
-        } else if (auto* peer = static_cast<CServer::Peer*>(*context)) {
-            if (!peer->proxy) {
-                const auto found = server.m_perAddress.find(peer->address.Key());
-                if (found != server.m_perAddress.end() && --found->second == 0)
-                    server.m_perAddress.erase(found);
-            }
-            server.m_peers.erase(peer);
-            delete peer;
+            *context = connections.Opened(address, info ? info->connect_fd : -1);
+        } else if (*context) {
+            connections.Closed(static_cast<Peer*>(*context));
             *context = nullptr;
         }
     }
@@ -132,29 +85,8 @@ struct ServerCallbacks {
         exchange->request.target = uri ? uri : "";
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-        exchange->peer = info ? static_cast<CServer::Peer*>(info->socket_context) : nullptr;
+        exchange->peer = info ? static_cast<Peer*>(info->socket_context) : nullptr;
         return exchange;
-    }
-
-    static MHD_Result Header(void* cls, MHD_ValueKind, const char* key, const char* value)
-    {
-        auto& exchange = *static_cast<CServer::Exchange*>(cls);
-        const std::string name = Lower(key ? key : "");
-        const std::string text = Trim(value ? value : "");
-        exchange.badHeader = exchange.badHeader || name.empty();
-        for (const char c : name)
-            exchange.badHeader = exchange.badHeader || !TokenChar(c);
-        for (const char c : text)
-            exchange.badHeader = exchange.badHeader || (c < ' ' && c != '\t') || c == 0x7f;
-        auto& headers = exchange.request.headers;
-        const auto found = headers.find(name);
-        if (found == headers.end())
-            headers[name] = text;
-        else if (name == "content-length" || name == "host")
-            exchange.repeated = true;
-        else
-            found->second += ", " + text;
-        return MHD_YES;
     }
 
     static MHD_Result Answer(CServer& server, CServer::Exchange& exchange)
@@ -174,15 +106,10 @@ struct ServerCallbacks {
             MHD_add_response_header(response, "Retry-After", "60");
         if (server.m_stopping)
             MHD_add_response_header(response, "Connection", "close");
-        {
-            // Before it is queued: the sweeper writes to a connection only
-            // while no answer is on its way.
-            std::lock_guard<std::mutex> lock(server.m_mutex);
-            if (exchange.peer) {
-                exchange.peer->state = CServer::Peer::Writing;
-                exchange.peer->since = NowMs();
-            }
-        }
+        // Before it is queued: the sweeper writes to a connection only while
+        // no answer is on its way.
+        if (exchange.peer)
+            server.m_connections.Set(exchange.peer, Peer::Writing);
         const MHD_Result queued =
             MHD_queue_response(exchange.connection, unsigned(answer.status), response);
         MHD_destroy_response(response);
@@ -217,21 +144,18 @@ struct ServerCallbacks {
         if (!exchange->checked) {
             exchange->checked = true;
             exchange->started = NowMs();
-            HttpRequest& request = exchange->request;
-            request.method = method ? method : "";
-            const size_t question = request.target.find('?');
-            request.path = request.target.substr(0, question);
-            request.query =
-                question == std::string::npos ? "" : request.target.substr(question + 1);
-            MHD_get_connection_values(connection, MHD_HEADER_KIND, Header, exchange);
-            exchange->client = server.ClientOf(*exchange);
-            const MHD_ConnectionInfo* info =
-                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
-            const std::string http = version ? version : "";
-            if (http != "HTTP/1.1" && http != "HTTP/1.0")
-                return Refuse(server, *exchange, 505, "The board speaks HTTP/1.1.");
-            if (!server.Check(*exchange, info ? info->header_size : 0))
+            if (!ReadRequest(connection, method, version, server.m_settings.headerLimit,
+                             server.m_settings.bodyLimit, exchange->request, exchange->response)) {
+                exchange->answered = true;
                 return Answer(server, *exchange);
+            }
+            exchange->client = server.ClientOf(*exchange);
+            // Health checks are cheap and are what a balancer asks most; the
+            // connections they come on are counted all the same.
+            if (exchange->request.path != "/api/health" &&
+                !server.m_limit.Allow(exchange->client, NowMs()))
+                return Refuse(server, *exchange, 429,
+                              "Too many requests from your address; try again in a minute.");
             return MHD_YES;
         }
         if (*uploadSize > 0) {
@@ -246,10 +170,10 @@ struct ServerCallbacks {
         // The whole request is in: a worker answers it, then resumes the
         // connection, and this is called again to send the answer.
         MHD_suspend_connection(connection);
+        if (exchange->peer)
+            server.m_connections.Set(exchange->peer, Peer::Working);
         std::lock_guard<std::mutex> lock(server.m_mutex);
         exchange->dispatched = true;
-        if (exchange->peer)
-            exchange->peer->state = CServer::Peer::Working;
         ++server.m_working;
         server.m_queue.push_back(exchange);
         server.m_wake.notify_all();
@@ -263,25 +187,33 @@ struct ServerCallbacks {
         if (!exchange)
             return;
         *context = nullptr;
+        if (exchange->peer)
+            server.m_connections.Set(exchange->peer, Peer::Waiting);
         std::lock_guard<std::mutex> lock(server.m_mutex);
-        if (exchange->peer && exchange->peer->state != CServer::Peer::Cut) {
-            exchange->peer->state = CServer::Peer::Waiting;
-            exchange->peer->since = NowMs();
-        }
         if (exchange->dispatched && --server.m_working == 0)
             server.m_quiet.notify_all();
         delete exchange;
     }
 };
 
-CServer::CServer(const ServerSettings& settings, Handler handler)
-    : m_settings(settings), m_handler(std::move(handler)), m_limit(settings.ratePerMinute)
+namespace
 {
-    HttpResponse late = ErrorResponse(408, "The request took too long to arrive.");
-    m_timedOut = "HTTP/1.1 408 Request Timeout\r\nContent-Type: application/json\r\n"
-                 "Content-Length: " +
-                 std::to_string(late.body.size()) +
-                 "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + late.body;
+
+// The whole answer the sweeper writes to a request that came too late.
+std::string LateAnswer()
+{
+    const HttpResponse late = ErrorResponse(408, "The request took too long to arrive.");
+    return "HTTP/1.1 408 Request Timeout\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(late.body.size()) +
+           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + late.body;
+}
+
+} // namespace
+
+CServer::CServer(const ServerSettings& settings, Handler handler)
+    : m_settings(settings), m_handler(std::move(handler)), m_limit(settings.ratePerMinute),
+      m_connections(settings.connectionsPerAddress, settings.timeoutMs, LateAnswer())
+{
 }
 
 CServer::~CServer()
@@ -290,51 +222,6 @@ CServer::~CServer()
     for (const int end : m_wakePipe)
         if (end >= 0)
             close(end);
-}
-
-bool CServer::Check(Exchange& exchange, size_t headerSize)
-{
-    const HttpRequest& request = exchange.request;
-    auto refuse = [&](int status, const char* sentence) {
-        exchange.response = ErrorResponse(status, sentence);
-        exchange.answered = true;
-        return false;
-    };
-    bool badLine = request.method.empty() || request.target.empty() || request.target[0] != '/';
-    for (const char c : request.method)
-        badLine = badLine || !TokenChar(c);
-    for (const char c : request.target)
-        badLine = badLine || c <= ' ' || c == 0x7f;
-    if (badLine)
-        return refuse(400, "The request line is not one the board reads.");
-    if (exchange.badHeader)
-        return refuse(400, "A header of the request is not one the board reads.");
-    if (exchange.repeated)
-        return refuse(400, "The request repeats a header that is sent once.");
-    if (headerSize > m_settings.headerLimit)
-        return refuse(431, "The request's headers are too large.");
-    if (!request.headers.count("host"))
-        return refuse(400, "The request has no Host header.");
-    if (request.headers.count("transfer-encoding"))
-        return refuse(501, "The board takes bodies with a Content-Length only.");
-    const std::string length = request.Header("content-length");
-    if (!length.empty()) {
-        if (length.size() > 12)
-            return refuse(413, "The request is too large.");
-        size_t value = 0;
-        for (const char c : length) {
-            if (c < '0' || c > '9')
-                return refuse(400, "The request's Content-Length is not a number.");
-            value = value * 10 + size_t(c - '0');
-        }
-        if (value > m_settings.bodyLimit)
-            return refuse(413, "The request is too large.");
-    }
-    // Health checks are cheap and are what a balancer asks most; the
-    // connections they come on are counted all the same.
-    if (request.path != "/api/health" && !m_limit.Allow(exchange.client, NowMs()))
-        return refuse(429, "Too many requests from your address; try again in a minute.");
-    return true;
 }
 
 ::Address CServer::ClientOf(const Exchange& exchange) const
@@ -355,47 +242,8 @@ bool CServer::Check(Exchange& exchange, size_t headerSize)
 
 bool CServer::Listen(std::string& error)
 {
-    for (const std::string& proxy : m_settings.proxies) {
-        ::Address address;
-        if (!ReadAddress(proxy, address)) {
-            error = "--proxy takes an IP address, not " + proxy;
-            return false;
-        }
-        m_proxies.push_back(address);
-    }
-    std::string host = m_settings.listen, port;
-    const size_t colon = host.rfind(':');
-    if (colon == std::string::npos) {
-        error = "--listen takes ADDRESS:PORT, not " + m_settings.listen;
-        return false;
-    }
-    port = host.substr(colon + 1);
-    host = host.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const int looked =
-        getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
-    if (looked != 0) {
-        error = "cannot listen on " + m_settings.listen + ": " + gai_strerror(looked);
-        return false;
-    }
-    m_listener = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
-    const int yes = 1;
-    if (m_listener >= 0)
-        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (m_listener < 0 || bind(m_listener, found->ai_addr, found->ai_addrlen) != 0 ||
-        listen(m_listener, 1024) != 0) {
-        error = "cannot listen on " + m_settings.listen + ": " + strerror(errno);
-        freeaddrinfo(found);
-        return false;
-    }
-    freeaddrinfo(found);
-    return Start(true, error);
+    m_listener = ListenOn(m_settings.listen, error);
+    return m_listener >= 0 && Start(true, error);
 }
 
 bool CServer::Open(std::string& error)
@@ -405,6 +253,14 @@ bool CServer::Open(std::string& error)
 
 bool CServer::Start(bool listening, std::string& error)
 {
+    for (const std::string& proxy : m_settings.proxies) {
+        ::Address address;
+        if (!ReadAddress(proxy, address)) {
+            error = "--proxy takes an IP address, not " + proxy;
+            return false;
+        }
+        m_connections.AddProxy(address);
+    }
     if (pipe2(m_wakePipe, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + strerror(errno);
         return false;
@@ -440,7 +296,7 @@ bool CServer::Start(bool listening, std::string& error)
     }
     for (size_t i = 0; i < m_settings.workers; ++i)
         m_threads.emplace_back(&CServer::Work, this);
-    m_threads.emplace_back(&CServer::Sweep, this);
+    m_connections.Start();
     return true;
 }
 
@@ -503,6 +359,7 @@ void CServer::Finish()
     }
     for (std::thread& thread : m_threads)
         thread.join();
+    m_connections.Stop();
 }
 
 void CServer::Work()
@@ -526,30 +383,5 @@ void CServer::Work()
         exchange->answered = true;
         // The exchange is the polling thread's again from here.
         MHD_resume_connection(exchange->connection);
-    }
-}
-
-void CServer::Sweep()
-{
-    const int64_t timeout = m_settings.timeoutMs;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_ending) {
-        m_wake.wait_for(lock, std::chrono::milliseconds(std::min<int64_t>(250, timeout / 4 + 1)));
-        const int64_t now = NowMs();
-        for (Peer* peer : m_peers) {
-            if ((peer->state != Peer::Waiting && peer->state != Peer::Writing) ||
-                now - peer->since < timeout || peer->socket < 0)
-                continue;
-            // A request not whole in time is told so; an answer not taken
-            // in time is cut. Either way libmicrohttpd sees the connection
-            // end and closes it, calling Notify, which needs this lock: the
-            // socket is still open here.
-            if (peer->state == Peer::Waiting &&
-                send(peer->socket, m_timedOut.data(), m_timedOut.size(),
-                     MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
-            }
-            shutdown(peer->socket, SHUT_RDWR);
-            peer->state = Peer::Cut;
-        }
     }
 }

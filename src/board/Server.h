@@ -7,6 +7,7 @@
 
 #include "board/Address.h"
 #include "board/Api.h"
+#include "board/Connections.h"
 #include "board/RateLimit.h"
 #include <atomic>
 #include <condition_variable>
@@ -15,8 +16,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct MHD_Daemon;
@@ -64,21 +63,17 @@ class CServer
 
   private:
     friend struct ServerCallbacks;
-    struct Peer;
     struct Exchange;
 
     bool Start(bool listening, std::string& error);
     void Finish();
     void Work();
-    void Sweep();
-    bool Check(Exchange& exchange, size_t headerSize);
     ::Address ClientOf(const Exchange& exchange) const;
 
     ServerSettings m_settings;
     Handler m_handler;
     CRateLimit m_limit;
-    std::vector<::Address> m_proxies;
-    std::string m_timedOut; // the whole answer of 408
+    CConnections m_connections;
     MHD_Daemon* m_daemon = nullptr;
     int m_listener = -1;
     int m_wakePipe[2] = {-1, -1};
@@ -86,12 +81,10 @@ class CServer
     bool m_finished = false;
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;  // workers and the sweeper
+    std::condition_variable m_wake;  // workers
     std::condition_variable m_quiet; // no request under way
     std::deque<Exchange*> m_queue;
     size_t m_working = 0; // requests handed to workers, not yet answered
     bool m_ending = false;
-    std::unordered_set<Peer*> m_peers;
-    std::unordered_map<::Address, size_t, AddressHash> m_perAddress;
-    std::vector<std::thread> m_threads;
+    std::vector<std::thread> m_threads; // the workers
 };

@@ -8,6 +8,7 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 
 from common import PATIENCE, TODAY, YESTERDAY, Board, corpus_run, make_runs
 
@@ -332,10 +333,20 @@ class BoardCases:
         for s, answer in answers.items():
             self.assertTrue(answer.startswith(b"HTTP/1.1 408 "), answer)
             s.close()
-        again = connect("127.0.0.1")
-        again.sendall(b"GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-        self.assertTrue(again.recv(4096).startswith(b"HTTP/1.1 200 "))
-        again.close()
+        # Their places are free again once the board has closed its ends,
+        # which it may do a moment after the client saw them close.
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            again = connect("127.0.0.1")
+            try:
+                again.sendall(b"GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                answer = again.recv(4096)
+            except (ConnectionResetError, BrokenPipeError):
+                answer = b""
+            again.close()
+            if answer or time.monotonic() > deadline:
+                break
+        self.assertTrue(answer.startswith(b"HTTP/1.1 200 "), answer)
 
     def test_only_configured_origins_are_allowed(self):
         board = self.start("--origin", "https://a.example")
