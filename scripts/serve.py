@@ -47,7 +47,6 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         body = self.rfile.read(length) if length else None
         headers = {name: self.headers[name] for name in ASKED if name in self.headers}
         headers["X-Forwarded-For"] = self.client_address[0]
-        headers["X-Real-IP"] = self.client_address[0]
         connection = http.client.HTTPConnection("127.0.0.1", self.board, timeout=30)
         try:
             connection.request(self.command, self.path, body, headers)
