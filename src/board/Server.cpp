@@ -144,6 +144,7 @@ struct ServerCallbacks {
         if (!exchange->checked) {
             exchange->checked = true;
             exchange->started = NowMs();
+            exchange->client = exchange->peer ? exchange->peer->address : Address();
             if (!ReadRequest(connection, method, version, server.m_settings.headerLimit,
                              server.m_settings.bodyLimit, exchange->request, exchange->response)) {
                 exchange->answered = true;
