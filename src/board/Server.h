@@ -29,7 +29,7 @@ struct ServerSettings {
     int64_t timeoutMs = 10000;
     size_t connections = 4096;         // open at once; more are closed unanswered
     size_t connectionsPerAddress = 32; // per address key; a proxy's are not counted
-    size_t workers = 16;               // threads answering requests
+    size_t workers = 64;               // threads answering requests
     uint32_t ratePerMinute = 120;      // per client address key; 0 for no limit
     // Peers whose X-Forwarded-For names the client: its last address.
     std::vector<std::string> proxies;
