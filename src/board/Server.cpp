@@ -1,5 +1,5 @@
 // libmicrohttpd reads the requests; this file answers them. Its callbacks
-// run in the one polling thread; the workers share the queue with it under
+// run in its polling threads; the workers share the queue with them under
 // m_mutex, and an exchange passes to a worker and back with the suspension
 // of its connection. Every answer, refusals included, is made by Answer()
 // from an HttpResponse, but for the 408 of CConnections.
@@ -272,15 +272,18 @@ bool CServer::Start(bool listening, std::string& error)
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL |
+    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO |
                            MHD_ALLOW_SUSPEND_RESUME | (listening ? 0 : MHD_USE_NO_LISTEN_SOCKET);
     // Room for the headers, and the body passed on in pieces.
     const size_t memory = m_settings.headerLimit + 8192;
     // The sweeper keeps the board's own time; libmicrohttpd's, later, is a
     // backstop for connections that went quiet.
     const unsigned backstop = unsigned(m_settings.timeoutMs / 1000) * 2 + 1;
+    // Four polling threads, each watching its share of the connections with
+    // epoll, so that one waiting for a processor holds up only its share.
     MHD_OptionItem options[] = {
         {MHD_OPTION_CONNECTION_LIMIT, intptr_t(m_settings.connections), nullptr},
+        {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(backstop), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(memory), nullptr},
         {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&ServerCallbacks::Notify), this},

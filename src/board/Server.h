@@ -1,4 +1,4 @@
-// The board's HTTP side, on libmicrohttpd: one thread watches every
+// The board's HTTP side, on libmicrohttpd: a few threads watch every
 // connection with epoll, so an idle or slow connection holds no thread.
 // Each request is read within its bounds and time, checked, limited per
 // client address, and handed to a few worker threads that answer it while
