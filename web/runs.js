@@ -202,6 +202,9 @@ crawlway.runEnded = function (fragment, level, score) {
   document.getElementById('shared-said').textContent = '';
   sharedNotice.hidden = false;
   noticeUnseen = true;
+  clearTimeout(readyTimer);
+  readyTimer = 0;
+  delete sharedNotice.dataset.ready;
 };
 function describe(run) { return 'Level ' + run.level + ', score ' + run.score; }
 
@@ -215,9 +218,20 @@ crawlway.inputHeld = function () { return noticeUnseen && !sharedNotice.hidden; 
 // Told when play stops: the notice shows from then on.
 crawlway.runStill = function () {
   if (!crawlway.inputHeld()) return;
+  if (!readyTimer) readyTimer = setTimeout(function () { sharedNotice.dataset.ready = ''; }, TapsAfter);
   var first = sharedNotice.querySelector('button:not([hidden])');
   if (first) first.focus();
 };
+// A tap meant for the field as the game ended must not land on the notice
+// that appears under the finger then: its buttons take taps and clicks (keys
+// at once) only once it has stood for a moment, which data-ready marks.
+var TapsAfter = 500, readyTimer = 0;
+sharedNotice.addEventListener('click', function (event) {
+  if (event.detail && !('ready' in sharedNotice.dataset)) {
+    event.stopImmediatePropagation();
+    event.preventDefault();
+  }
+}, true);
 // A click on the game's screen would take the keyboard from the notice.
 canvas.addEventListener('focus', function () { crawlway.runStill(); });
 sharedNotice.addEventListener('click', function (event) {

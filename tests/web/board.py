@@ -86,6 +86,8 @@ def posted_by_touch(url, data):
                   describe(page.game()))
             time.sleep(0.2)
 
+        browser.wait("'ready' in document.getElementById('shared').dataset", 5,
+                     "the notice never took taps")
         page.tap(*page.centre("#shared .post"))
         browser.wait("document.getElementById('board-name').open", 5, "no name asked for")
         browser.eval("document.querySelector('#board-name input').focus()")

@@ -126,7 +126,7 @@ def touch_device(site, data, name, width, height, ratio, scales):
         # The ended game's notice comes first; closed by a tap, the menu
         # takes taps again. Another level, by touch alone again.
         browser.wait("!document.getElementById('shared').hidden && "
-                     "!document.body.classList.contains('playing')", 10,
+                     "'ready' in document.getElementById('shared').dataset", 10,
                      "%s: no notice after the game" % name)
         page.tap(*page.centre("#shared-close"))
         browser.wait("document.getElementById('shared').hidden", 5,
