@@ -159,12 +159,14 @@
   // The menu's "View Highscore".
   Module.onShowBoard = function () { show(shownBoard, ''); };
 
-  // While a board's window is open the game hears no key: the name is typed,
-  // not played. (Keys the page passes to the game come this far.)
+  // While a board's window is open the game hears no key press: the name is
+  // typed, not played. Releases go through, so that the key that opened the
+  // board from the game's menu is not left held. (Keys the page passes to
+  // the game come this far.)
   function keepKeys(event) {
     if (boardView.open || nameForm.open) event.stopImmediatePropagation();
   }
-  ['keydown', 'keypress', 'keyup'].forEach(function (type) {
+  ['keydown', 'keypress'].forEach(function (type) {
     addEventListener(type, keepKeys, true);
   });
 

@@ -9,8 +9,9 @@ entry, on this page with a board, reads "View Highscore" and opens the
 board, which is back by then. "Start Game" lays a field unlike today's, and
 that game is quit. From "Your runs" on the closing screen the game of today
 is posted (its name counted as it is typed, a name too long refused, not
-cut) and stands on today's board; the other game, posted after it, is told
-which entry stays."""
+cut) and stands on today's board; the other game, watched from there as the
+player's own and posted from the viewer's closing screen, is told which
+entry stays."""
 import json
 import os
 import re
@@ -185,17 +186,32 @@ def played(url, restart):
         browser.click("#board-back")
         print("posted from Your runs after another game, the board back: %r" % told)
 
-        # The other game, score 0, after it: which entry stays is said.
-        browser.click("#runs-list button:nth-of-type(6)")
+        # The other game, watched from Your runs: the player's own, named so,
+        # and posted from the viewer's closing screen; which entry stays is said.
+        browser.click("#runs-list button:nth-of-type(4)")
+        browser.wait("typeof play !== 'undefined' && !play.disabled && "
+                     "play.textContent === 'Watch the run'", 60, "the last game was not offered to watch")
+        aim = browser.eval("start.querySelector('.aim').textContent")
+        check(aim.startswith("Your game of "), "the player's own run is introduced as %r" % aim)
+        browser.click("#play")
+        browser.wait("document.getElementById('verdict').classList.contains('heard')", 30,
+                     "no verdict on the last game")
+        whose = browser.eval("document.getElementById('whose').textContent")
+        check(whose == aim.split(",")[0] + ".", "while watched, the run is %r" % whose)
+        browser.click('[data-command="to-the-end"]')
+        browser.wait("!ended.hidden", 30, "the watched game did not end")
+        browser.wait("!document.querySelector('#ended .post').hidden", 30,
+                     "the viewer's closing screen offers no Post for the player's own game")
+        browser.click("#ended .post")
         browser.wait("document.getElementById('board').open", 30, "the second post shows no board")
-        second = browser.eval("document.querySelector('#runs .said').textContent")
+        second = browser.eval("document.querySelector('#ended .said').textContent")
         if score > 0:
             check(second == "Your entry stays at place 1 of all time: level %d, score %d. This"
                   " game scored 0." % (level, score), "a worse game posted: %r" % second)
         else:
             check(second.startswith("Your entry stays") or second.startswith("Place "),
                   "an equal game posted: %r" % second)
-        print("the worse game posted: %r" % second)
+        print("the other game: %r, watched, posted from the closing screen: %r" % (whose, second))
         check_console(browser)
     finally:
         browser.close()
