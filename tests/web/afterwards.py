@@ -11,7 +11,8 @@ that game is quit. From "Your runs" on the closing screen the game of today
 is posted (its name counted as it is typed, a name too long refused, not
 cut) and stands on today's board; the other game, watched from there as the
 player's own and posted from the viewer's closing screen, is told which
-entry stays."""
+entry stays. Last, today's field is started again from a lost game's
+notice, in the same page: the same first field."""
 import json
 import os
 import re
@@ -217,6 +218,32 @@ def played(url, restart):
         browser.close()
 
 
+def today_again(url):
+    """Today's field lost, then again from its notice: the same field, in
+    the same page, not loaded anew."""
+    browser = Browser()
+    try:
+        browser.call("Page.navigate", url=url)
+        browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "the page did not load")
+        browser.click("#daily")
+        today = first_field(browser)
+        browser.eval("window.samePage = true")
+        lose(browser)
+        browser.wait("'ready' in document.getElementById('shared').dataset", 10,
+                     "the notice never took clicks")
+        browser.click("#shared .daily")
+        browser.wait("document.body.classList.contains('playing')", 10,
+                     "\"Today's field\" on the notice started no game")
+        again = first_field(browser)
+        check(browser.eval("window.samePage === true"), "the page was loaded anew")
+        check(again == today, "\"Today's field\" again laid another field (%d of 48 cells as"
+              " before)" % sum(1 for a, b in zip(today, again) if a == b))
+        check_console(browser)
+        print("\"Today's field\" from the notice after a game of it: the same field, the same page")
+    finally:
+        browser.close()
+
+
 def test_afterwards(site, data, board):
     state = tempfile.mkdtemp(prefix="crawlway-board-")
     server = subprocess.Popen([SERVE, site, board, data, state, "0"], stdout=subprocess.PIPE,
@@ -239,6 +266,7 @@ def test_afterwards(site, data, board):
             wait_for(lambda: health(url) == 200, 60, "the board did not come back")
 
         played(url, restart)
+        today_again(url)
     finally:
         if again:
             again.terminate()

@@ -41,6 +41,8 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   "Start Game" after today's field laying
                                   another field, a game posted from Your runs
                                   after another was played, a worse one's post
+                                  from the viewer's closing screen; today's
+                                  field again from a notice, in the same page
   run.py windows SITE DATA        the covers in a table of window sizes, with
                                   three and four choices and a link's: all of
                                   each in view, or scrolled to
