@@ -31,6 +31,8 @@ SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sc
 NAME = "Afterwards"
 TOO_LONG = "A name of twenty-one"  # 20 characters, four too many
 TILE = 36
+CURSOR_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "gfx",
+                        "Cursor.h")
 
 
 def health(url):
@@ -236,8 +238,14 @@ def today_again(url):
                      "\"Today's field\" on the notice started no game")
         again = first_field(browser)
         check(browser.eval("window.samePage === true"), "the page was loaded anew")
-        check(again == today, "\"Today's field\" again laid another field (%d of 48 cells as"
-              " before)" % sum(1 for a, b in zip(today, again) if a == b))
+        # The cursor's cell aside: its frame moves on with time.
+        with open(CURSOR_H) as f:
+            col, row = (int(n) for n in re.search(
+                r"CursorStartCol = (\d+), CursorStartRow = (\d+)", f.read()).groups())
+        cursor = row * 8 + col
+        alike = sum(1 for i, (a, b) in enumerate(zip(today, again)) if a == b or i == cursor)
+        check(alike == 48, "\"Today's field\" again laid another field (%d of 48 cells as"
+              " before)" % alike)
         check_console(browser)
         print("\"Today's field\" from the notice after a game of it: the same field, the same page")
     finally:
