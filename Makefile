@@ -130,8 +130,9 @@ web: ## build the browser version into build-web/site/
 # deployed over the first as hosts deploy, failed loads, the server examples
 # of docs/web.md run in nginx and Apache, runs shared as links and watched
 # (the desktop build says the same of them), a game of today's field posted
-# to a real board and watched from it, and a recorded replay played through
-# the browser version.
+# to a real board and watched from it, a game's end with a board down at the
+# page's load and back later, the covers in a table of window sizes, and a
+# recorded replay played through the browser version.
 test-web: export NODE_PATH = /usr/share/nodejs
 test-web: web build ## play the browser version in headless Chromium
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_replay
@@ -144,6 +145,8 @@ test-web: web build ## play the browser version in headless Chromium
 	tests/web/run.py hosts $(WEB_BUILD)/site
 	tests/web/run.py runs $(WEB_BUILD)/site data $(BUILD)/crawlway
 	tests/web/run.py board $(WEB_BUILD)/site data $(BUILD)/crawlway-board $(BUILD)/crawlway
+	tests/web/run.py afterwards $(WEB_BUILD)/site data $(BUILD)/crawlway-board
+	tests/web/run.py windows $(WEB_BUILD)/site data
 	tests/web/run.py replay $(WEB_BUILD)/replay-site tests/replay
 
 # The browser version's benchmark: time to ready on a slow line, the

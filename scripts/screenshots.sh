@@ -1,14 +1,19 @@
 #!/bin/bash
-# Takes the screenshots in docs/ from the real game in a window on a virtual X screen: the start menu, a level in play, and the pause.
-# Usage: scripts/screenshots.sh [GAME_BINARY]    (default: build/crawlway)
+# Takes the screenshots in docs/ from the real game in a window on a virtual X screen: the start menu, a level in play, and the pause;
+# then the browser version's page in play, from its test in headless Chromium. Each picture's comment holds the hash of what it
+# shows (scripts/pictures.sh), which tests/pictures.sh checks.
+# Usage: scripts/screenshots.sh [GAME_BINARY [SITE]]    (defaults: build/crawlway, build-web/site, which make web builds)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-for tool in Xvfb matchbox-window-manager xdotool import convert; do
+for tool in Xvfb matchbox-window-manager xdotool import convert chromium; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: sh scripts/install-deps.sh test installs it" >&2; exit 1; }
 done
 game=$(realpath "${1:-$root/build/crawlway}")
 [ -x "$game" ] || { echo "no game binary at $game" >&2; exit 1; }
+site=$(realpath "${2:-$root/build-web/site}")
+[ -f "$site/index.html" ] || { echo "no browser version at $site: make web builds it" >&2; exit 1; }
+. "$root/scripts/pictures.sh"
 
 . "$root/tests/display.sh"
 work=$(mktemp -d)
@@ -67,9 +72,15 @@ grab() {
     kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; echo "the game stopped before $1" >&2; exit 1; }
     import -window root "$work/$1.png"
 }
-save() {
-    game_pixels "$work/$1.png" -resize 200% -strip -define png:exclude-chunks=date,time "$root/docs/$1.png"
+# Written without metadata but the comment naming what picture $1 shows,
+# from a PNG on standard input (-strip would drop a comment set with it).
+stamp() {
+    convert - -set comment "$(picture_comment "$1" "$root")" -define png:exclude-chunks=date,time \
+        "$root/docs/$1.png"
     echo "docs/$1.png"
+}
+save() {
+    game_pixels "$work/$1.png" -resize 200% -strip png:- | stamp "$1"
 }
 
 mkdir -p "$root/docs"
@@ -120,3 +131,8 @@ if kill -0 "$game_pid" 2>/dev/null; then
     echo "the game did not quit on Escape" >&2
     exit 1
 fi
+
+# The page in play, as the browser test's keyboard game shows it.
+(cd "$root" && tests/web/run.py game "$site" data "$work/shots") >"$work/web.log" 2>&1 ||
+    { cat "$work/web.log" >&2; echo "the browser test failed: no docs/browser.png" >&2; exit 1; }
+convert "$work/shots/play.png" -strip png:- | stamp browser

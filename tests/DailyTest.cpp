@@ -2,7 +2,10 @@
 // calendar arithmetic that names a day in UTC.
 #include "run/Daily.h"
 #include "GameHarness.h"
+#include "gfx/Menu.h"
+#include "playfield/Level.h"
 #include "run/Run.h"
+#include <ctime>
 
 namespace
 {
@@ -45,6 +48,40 @@ TEST_F(DailyTest, EachDateLaysItsOwnFirstField)
         m_game->StartFrom(run);
         EXPECT_EQ(FieldHash(*m_game->m_level), c.field);
     }
+}
+
+// Today's game, lost at once: the next "Start Game" lays a field of a seed of
+// its own, neither today's first field again nor the one today's left-over
+// draws would lay (today's second, to rehearse). A game after that keeps the
+// one seed, as games do.
+TEST_F(DailyTest, TheGameAfterTodaysTakesASeedOfItsOwn)
+{
+    const uint32_t today = DaySeed(DayOfTime(time(nullptr)));
+    CRun run;
+    run.m_seed = today;
+    run.m_draws = 0;
+    m_game->StartFrom(run);
+    const uint32_t first = FieldHash(*m_game->m_level);
+    m_game->m_level->Generate(1);
+    const uint32_t leftOver = FieldHash(*m_game->m_level);
+    ASSERT_NE(leftOver, first);
+
+    m_game->StartToday();
+    EXPECT_EQ(m_game->m_seed, today);
+    EXPECT_EQ(m_game->m_fieldDraws, 0u);
+    EXPECT_EQ(FieldHash(*m_game->m_level), first);
+    EXPECT_FALSE(m_game->m_menu->m_active);
+    m_game->m_headless = true;
+    m_game->EndLevel(TileEmpty);
+    ASSERT_TRUE(m_game->m_menu->m_active);
+    const uint32_t own = m_game->m_seed;
+    EXPECT_NE(own, today);
+    EXPECT_NE(FieldHash(*m_game->m_level), first);
+    EXPECT_NE(FieldHash(*m_game->m_level), leftOver);
+
+    m_game->m_menu->m_active = false;
+    m_game->EndLevel(TileEmpty);
+    EXPECT_EQ(m_game->m_seed, own);
 }
 
 TEST(DayTest, MomentsFallOnTheirUtcDate)

@@ -10,7 +10,7 @@
   var PlayerKey = 'crawlway-player', NameKey = 'crawlway-name', DailyKey = 'crawlway-daily';
   var Unavailable = 'The board is unavailable.';
   var base = null;        // the board's address, once it has answered
-  var posted = null;      // the text of the run last posted
+  var configured = null;  // the board board.json names, answering or not
   var shownBoard = 'day'; // the view last shown: 'day' or 'all'
 
   var start = document.getElementById('start'), ended = document.getElementById('ended');
@@ -61,60 +61,76 @@
 
   // board.json names the board: {"board": "/"} is the page's own origin, a
   // whole address another's, and false none. Asked only when the browser is
-  // online, so that the page offline makes no request that must fail.
-  // The outcome is marked on the page's root as data-board, "present" or
-  // "absent", for whoever waits on it.
+  // online, so that the page offline makes no request that must fail; asked
+  // again whenever a game ends and whenever the board is wanted, so that a
+  // board down when the page loaded is found once it is back. A board that
+  // is named and does not answer (other than "not found", which is a host
+  // without one) keeps its controls, which say why it cannot be reached.
+  // The outcome is marked on the page's root as data-board, "present",
+  // "unavailable" or "absent", for whoever waits on it; the promise gives
+  // the board's address, or null.
   function lookForBoard() {
-    if (base || navigator.onLine === false) return;
-    fetch('board.json', {cache: 'no-cache', credentials: 'same-origin'}).then(function (response) {
+    if (base || navigator.onLine === false) return Promise.resolve(base);
+    return fetch('board.json', {cache: 'no-cache', credentials: 'same-origin'}).then(function (response) {
       return response.ok ? response.json() : {board: '/'};
     }).then(function (setting) {
       if (!setting || typeof setting.board !== 'string' || !setting.board) return;
       var address = new URL(setting.board, location.href);
       if (!/\/$/.test(address.pathname)) address.pathname += '/';
       return fetch(new URL('api/health', address).href, {cache: 'no-store'}).then(function (r) {
+        if (r.status !== 404) configured = address.href;
         return r.ok ? r.json() : null;
-      }).then(function (health) {
-        if (health && health.ok === true) {
-          base = address.href;
-          showControls();
-        }
+      }, function () { configured = address.href; }).then(function (health) {
+        if (health && health.ok === true) base = address.href;
       });
     }).catch(function () { /* no board here: its controls stay hidden */ }).then(function () {
-      document.documentElement.dataset.board = base ? 'present' : 'absent';
+      document.documentElement.dataset.board = base ? 'present' : configured ? 'unavailable' : 'absent';
+      showControls();
+      return base;
     });
   }
   addEventListener('online', lookForBoard);
   lookForBoard();
 
   function showControls() {
-    document.querySelectorAll('.show-board').forEach(function (button) { button.hidden = false; });
+    // The game's menu names its second entry for the board, and opens it.
+    Module.boardPresent = !!(base || configured);
+    document.querySelectorAll('.show-board').forEach(function (button) {
+      button.hidden = !Module.boardPresent;
+    });
     offerPost();
   }
-  // "Post to the board", for the player's last game until it is posted.
+  crawlway.canPost = function (run) { return !!(base || configured) && !!run && !run.posted; };
+  // "Post to the board", on the notice for the last game and on the closing
+  // screen for the run watched or the last game, until the board has it.
   function offerPost() {
-    var run = crawlway.lastRun();
     document.querySelectorAll('.post').forEach(function (button) {
-      button.hidden = !base || !run || run.text === posted;
+      button.hidden = !crawlway.canPost(crawlway.runForPost(whereIs(button)));
     });
   }
+  function whereIs(button) { return button.closest('.notice') ? 'notice' : 'ended'; }
 
   // --- today's field ----------------------------------------------------------
 
-  // Offered on the start cover with a game of the player's own; after a
-  // game, the page loads anew for it, as for any new game.
+  // Offered on the start cover with a game of the player's own, and after
+  // every game: on its notice the game, back in its menu, starts it; once
+  // the game has ended, the page loads anew for it, as for any new game.
   var daily = document.getElementById('daily');
   var wished = false;
   try {
     wished = sessionStorage.getItem(DailyKey) === '1';
     sessionStorage.removeItem(DailyKey);
   } catch (e) { /* storage turned off: nothing wished */ }
-  daily.addEventListener('click', function () {
-    if (crawlway.gameStarted()) {
+  document.querySelectorAll('.daily').forEach(function (button) {
+    button.addEventListener('click', function () {
+      if (!crawlway.gameStarted()) return crawlway.startGame(['--daily']);
+      if (ended.hidden) {
+        Module._StartTodaysField();
+        return canvas.focus();
+      }
       try { sessionStorage.setItem(DailyKey, '1'); } catch (e) { return; }
-      return crawlway.takeNewest();
-    }
-    crawlway.startGame(['--daily']);
+      crawlway.takeNewest();
+    });
   });
 
   // The page's hooks into the game's callbacks (load.js): each does what it
@@ -134,18 +150,23 @@
   Module.onRunEnded = function () {
     runEnded.apply(this, arguments);
     offerPost();
+    lookForBoard();
   };
   Module.onGameEnded = function () {
     gameEnded.apply(this, arguments);
     offerPost();
   };
+  // The menu's "View Highscore".
+  Module.onShowBoard = function () { show(shownBoard, ''); };
 
-  // While a board's window is open the game hears no key: the name is typed,
-  // not played. (Keys the page passes to the game come this far.)
+  // While a board's window is open the game hears no key press: the name is
+  // typed, not played. Releases go through, so that the key that opened the
+  // board from the game's menu is not left held. (Keys the page passes to
+  // the game come this far.)
   function keepKeys(event) {
     if (boardView.open || nameForm.open) event.stopImmediatePropagation();
   }
-  ['keydown', 'keypress', 'keyup'].forEach(function (type) {
+  ['keydown', 'keypress'].forEach(function (type) {
     addEventListener(type, keepKeys, true);
   });
 
@@ -154,25 +175,46 @@
   // 1 to 16 printable characters, none of them a control or a change of
   // writing direction; the board has the last word.
   var Unprintable = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/;
+  var NameLength = 16;
   function nameProblem(name) {
     var length = Array.from(name).length;
-    if (length < 1 || length > 16) return 'A name is 1 to 16 characters long.';
+    if (length < 1 || length > NameLength) return 'A name is 1 to 16 characters long.';
     if (Unprintable.test(name)) return 'A name holds only printable characters.';
     return null;
   }
 
   var saidAfterGame = null; // where the post's outcome is told
+  var toPost = null;        // the run the name is asked for
   document.querySelectorAll('.post').forEach(function (button) {
     button.addEventListener('click', function () {
-      saidAfterGame = button.closest('.notice') ? document.getElementById('shared-text')
-                                                : ended.querySelector('.said');
-      var name = stored(NameKey);
-      if (name) return post(name);
-      nameForm.querySelector('input').value = '';
-      nameForm.querySelector('.said').textContent = '';
-      nameForm.showModal();
+      postRun(crawlway.runForPost(whereIs(button)),
+              button.closest('.notice') ? document.getElementById('shared-said')
+                                        : ended.querySelector('.said'));
     });
   });
+  // `run` ({text, level, score}) posted under the player's name, asked for
+  // first; the outcome told in `said`, beside what the page says of the run.
+  function postRun(run, said) {
+    if (!run) return;
+    saidAfterGame = said;
+    toPost = run;
+    var name = stored(NameKey);
+    if (name) return post(name);
+    var input = nameForm.querySelector('input');
+    input.value = '';
+    countName();
+    nameForm.querySelector('.said').textContent = '';
+    nameForm.showModal();
+  }
+  crawlway.postRun = postRun;
+  // The name's length against its limit, as it is typed: nothing is cut.
+  var nameInput = nameForm.querySelector('input');
+  function countName() {
+    var length = Array.from(nameInput.value.trim()).length;
+    document.getElementById('name-count').textContent = length + ' of ' + NameLength +
+        ' characters' + (length > NameLength ? ': too long' : '');
+  }
+  nameInput.addEventListener('input', countName);
   nameForm.querySelector('form').addEventListener('submit', function (event) {
     event.preventDefault();
     var name = nameForm.querySelector('input').value.trim();
@@ -190,24 +232,36 @@
   });
 
   function post(name) {
-    var run = crawlway.lastRun(), secret = player(true);
+    var run = toPost, secret = player(true);
     if (!secret) return tell('The board needs the browser\'s storage to know you again.');
     tell('Posting…');
-    ask('api/runs', {
-      method: 'POST', headers: {'Content-Type': 'application/json'},
-      body: JSON.stringify({run: run.text, name: name, player: secret})
+    lookForBoard().then(function (found) {
+      if (!found) return {status: 0, body: {}};
+      return ask('api/runs', {
+        method: 'POST', headers: {'Content-Type': 'application/json'},
+        body: JSON.stringify({run: run.text, name: name, player: secret})
+      });
     }).then(function (answer) {
       if (answer.status !== 200 || !answer.body.verified) return tell(trouble(answer));
-      posted = run.text;
+      crawlway.runPosted(run.text);
       offerPost();
-      var places = answer.body.places || {};
+      var places = answer.body.places || {}, which = places.day ? 'day' : 'all';
       // No place: the same run was on the board already, under its first poster.
-      var where = places.day ? 'Place ' + places.day + ' on today\'s board, ' +
-                               places.all + ' of all time.'
-                : places.all ? 'Place ' + places.all + ' of all time.'
-                             : answer.body.sentence + '; already on the board.';
-      tell(where);
-      if (answer.body.entry) show(places.day ? 'day' : 'all', where);
+      if (!places.all) return tell(answer.body.sentence + '; already on the board.');
+      // The board keeps each player's best: a worse game leaves it standing.
+      ask(which === 'day' ? 'api/boards/today?top=1' : 'api/boards/all?top=1',
+          {headers: {'X-Crawlway-Player': secret}, cache: 'no-store'}).then(function (read) {
+        var you = read.status === 200 ? read.body.you : null;
+        var where = you && you.entry !== answer.body.entry
+            ? 'Your entry stays at place ' + you.place + (which === 'day'
+                  ? ' on today\'s board' : ' of all time') + ': level ' + you.level +
+                  ', score ' + you.score + '. This game scored ' + answer.body.score + '.'
+            : places.day ? 'Place ' + places.day + ' on today\'s board, ' + places.all +
+                           ' of all time.'
+            : 'Place ' + places.all + ' of all time.';
+        tell(where);
+        if (answer.body.entry) show(which, where);
+      });
     });
   }
   function tell(sentence) {
@@ -242,8 +296,11 @@
     boardSaid.textContent = sentence || 'Loading…';
     if (!boardView.open) boardView.showModal();
     var secret = player(false), headers = secret ? {'X-Crawlway-Player': secret} : {};
-    ask(which === 'day' ? 'api/boards/today?top=100' : 'api/boards/all?top=100',
-        {headers: headers, cache: 'no-store'}).then(function (answer) {
+    lookForBoard().then(function (found) {
+      if (!found) return {status: 0, body: {}};
+      return ask(which === 'day' ? 'api/boards/today?top=100' : 'api/boards/all?top=100',
+                 {headers: headers, cache: 'no-store'});
+    }).then(function (answer) {
       if (shownBoard !== which) return;
       if (answer.status !== 200 || !Array.isArray(answer.body.entries)) {
         boardSaid.textContent = trouble(answer);
@@ -282,13 +339,16 @@
     watchButton.textContent = 'Watch';
     watchButton.setAttribute('aria-label', 'Watch ' + entry.name + '\'s game, place ' + entry.place +
                                           (own ? ', yours' : ''));
-    watchButton.addEventListener('click', function () { watchEntry(entry); });
+    watchButton.addEventListener('click', function () {
+      watchEntry(entry, (own ? 'Your entry, ' : entry.name + '\'s entry, ') + 'place ' +
+                        entry.place + (shownBoard === 'day' ? ' on today\'s board' : ' of all time'));
+    });
     item.appendChild(watchButton);
     return item;
   }
 
   // An entry's run, fetched and watched as a link's run is.
-  function watchEntry(entry) {
+  function watchEntry(entry, whose) {
     boardSaid.textContent = 'Fetching the run…';
     ask('api/entries/' + encodeURIComponent(entry.entry) + '/run', {cache: 'no-store'})
         .then(function (answer) {
@@ -299,7 +359,7 @@
             return;
           }
           boardView.close();
-          crawlway.watchKept(text);
+          crawlway.watchKept(text, whose);
         });
   }
 })();

@@ -20,7 +20,11 @@ addEventListener('keypress', keyFilter, true);
 // To the game, which reads it whenever it waits (src/platform/web/WebInput.cpp
 // installs Module.sendInput): 'press' or 'release' with a handheld button,
 // 'tap' with a game pixel's x and y. Nothing goes before the game runs.
-function send(kind, a, b) { if (Module.sendInput) Module.sendInput(kind, a, b); }
+// While a finished game's notice waits to be seen (runs.js), only releases go.
+function send(kind, a, b) {
+  if (kind !== 'release' && crawlway.inputHeld && crawlway.inputHeld()) return;
+  if (Module.sendInput) Module.sendInput(kind, a, b);
+}
 
 canvas.addEventListener('pointerdown', function (event) {
   if (event.button !== 0) return;

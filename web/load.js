@@ -192,6 +192,8 @@ var Module = window.Module = {
   onPlaying: function (playing) {
     if (playing) crawlway.runPlayed();
     document.body.classList.toggle('playing', playing);
+    // Once play has stopped the notice shows, and may take the keyboard.
+    if (!playing) crawlway.runStill();
     crawlway.notePlaying(playing);
     crawlway.stayAwake(playing);
   },

@@ -64,8 +64,13 @@ function fit() {
                                                      : (freeHeight - h) / 2));
   var screen = document.getElementById('screen');
   screen.style.transform = 'translate(' + x + 'px, ' + y + 'px) scale(' + scale / ratio + ')';
+  screen.style.setProperty('--screen-scale', scale / ratio);
   below.style.top = y + h + 'px';
   if (touchControls) placeControls(portrait, x, y, w, h, top, left, width, height);
+  // A window too small for the screen at its least and the line under it
+  // scrolls, rather than hide the line.
+  var main = document.querySelector('main');
+  main.classList.toggle('scrolls', !touch && y + h + below.offsetHeight > innerHeight);
 }
 
 // Start and full screen are the system row: as tall as a fingertip at the

@@ -9,20 +9,27 @@
 // in a link nor the viewer's buttons.
 (function () {
 var RunFile = '/tmp/run.txt', RunsKey = 'crawlway-runs', NextKey = 'crawlway-next';
+var WhoseKey = 'crawlway-whose';
 var start = document.getElementById('start'), ended = document.getElementById('ended');
 var canvas = document.getElementById('canvas');
 
 // The run to watch, as the game gave back its fragment, or the text of a
 // game to play from its start, as the page before a reload wished (below).
 var runToWatch = null, runToPlay = null;
+// Whose the run to watch is, in words, as the page before a reload knew it:
+// {fragment, words}.
+var whoseWished = null;
 try {
   runToPlay = sessionStorage.getItem(NextKey);
   sessionStorage.removeItem(NextKey);
+  whoseWished = JSON.parse(sessionStorage.getItem(WhoseKey));
+  sessionStorage.removeItem(WhoseKey);
 } catch (e) { /* storage turned off: nothing wished */ }
 
 var watching = null;   // the run being watched: its fragment
 var verdict = null;    // the game's verdict on it: {verified, level, score, partsIn, sentence}
-var lastRun = null;    // this page's last finished game: {text, level, score}
+var lastRun = null;    // this page's last finished game: {text, level, score, when, posted}
+var whose = null;      // whose the run watched is, in words, or null for a stranger's
 var sharedNotice = document.getElementById('shared');
 
 function pageAddress() { return location.href.split('#')[0]; }
@@ -87,12 +94,35 @@ crawlway.readyForRuns = function () {
   }
   runToWatch = read.fragment;
   history.replaceState(null, '', page + runToWatch);
-  setAim('A run shared with you, to watch as it was played: checked first, then frame for frame.');
+  whose = whoseOf(runToWatch);
+  setAim((whose || 'A run shared with you') +
+         ', to watch as it was played: checked first, then frame for frame.');
   document.getElementById('own').hidden = false;
   // Two choices are room enough on the cover.
   start.querySelector('.show-runs').remove();
 };
 function setAim(sentence) { start.querySelector('.aim').textContent = sentence; }
+
+// The player's own runs are named so: a kept run by the day it was played,
+// a board's entry as the page that fetched it named it.
+var Months = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August',
+              'September', 'October', 'November', 'December'];
+function dayOf(run) {
+  if (!run.when) return '';
+  var date = new Date(run.when);
+  return ' of ' + date.getDate() + ' ' + Months[date.getMonth()];
+}
+function keptRun(fragment) {
+  var runs = storedRuns();
+  return [runs.best, runs.last].filter(function (run) {
+    return run && run.text === fragment;
+  })[0] || null;
+}
+function whoseOf(fragment) {
+  if (whoseWished && whoseWished.fragment === fragment) return whoseWished.words;
+  var kept = keptRun(fragment);
+  return kept ? 'Your game' + dayOf(kept) : null;
+}
 crawlway.runOnOffer = function () { return runToWatch ? 'watch' : runToPlay ? 'play' : null; };
 
 // What the start button gives the game.
@@ -116,6 +146,8 @@ document.getElementById('own').addEventListener('click', function () {
 function watch(fragment) {
   watching = fragment;
   verdict = null;
+  whose = whoseOf(fragment);
+  document.getElementById('whose').textContent = whose ? whose + '.' : '';
   history.replaceState(null, '', pageAddress() + fragment);
   document.body.classList.add('watching');
   crawlway.fit();
@@ -158,7 +190,7 @@ document.getElementById('level-jump').addEventListener('change', function (event
 // A game of the player's own ended: kept as the last run, and as the best
 // when no run kept scored more; offered at once.
 crawlway.runEnded = function (fragment, level, score) {
-  lastRun = {text: fragment, level: level, score: score};
+  lastRun = {text: fragment, level: level, score: score, when: Date.now()};
   var runs = storedRuns();
   runs.last = lastRun;
   if (!runs.best || score > runs.best.score ||
@@ -167,19 +199,96 @@ crawlway.runEnded = function (fragment, level, score) {
   storeRuns(runs);
   showRunsButtons();
   document.getElementById('shared-text').textContent = describe(lastRun) + '.';
+  document.getElementById('shared-said').textContent = '';
   sharedNotice.hidden = false;
+  noticeUnseen = true;
+  clearTimeout(readyTimer);
+  readyTimer = 0;
+  delete sharedNotice.dataset.ready;
 };
 function describe(run) { return 'Level ' + run.level + ', score ' + run.score; }
 
+// After a game, its notice comes before the game's menu: until the player
+// has chosen one of its buttons, or closed it, neither keys nor taps reach
+// the game, whose menu would start the next game on any confirm and put
+// this one's offer away. The first of its choices takes the keyboard.
+var noticeUnseen = false;
+function noticeSeen() { noticeUnseen = false; }
+crawlway.inputHeld = function () { return noticeUnseen && !sharedNotice.hidden; };
+// Told when play stops: the notice shows from then on.
+crawlway.runStill = function () {
+  if (!crawlway.inputHeld()) return;
+  if (!readyTimer) readyTimer = setTimeout(function () { sharedNotice.dataset.ready = ''; }, TapsAfter);
+  var first = sharedNotice.querySelector('button:not([hidden])');
+  if (first) first.focus();
+};
+// A tap meant for the field as the game ended must not land on the notice
+// that appears under the finger then: its buttons take taps and clicks (keys
+// at once) only once it has stood for a moment, which data-ready marks.
+var TapsAfter = 500, readyTimer = 0;
+sharedNotice.addEventListener('click', function (event) {
+  if (event.detail && !('ready' in sharedNotice.dataset)) {
+    event.stopImmediatePropagation();
+    event.preventDefault();
+  }
+}, true);
+// A click on the game's screen would take the keyboard from the notice.
+canvas.addEventListener('focus', function () { crawlway.runStill(); });
+sharedNotice.addEventListener('click', function (event) {
+  if (event.target.closest('button')) noticeSeen();
+});
+document.getElementById('shared-close').addEventListener('click', function () {
+  sharedNotice.hidden = true;
+  canvas.focus();
+});
+// Keys after the game pass by it; Escape closes the notice. Releases go
+// through, so that no button the game saw pressed stays held.
+['keydown', 'keypress'].forEach(function (type) {
+  addEventListener(type, function (event) {
+    if (!crawlway.inputHeld()) return;
+    event.stopImmediatePropagation();
+    if (type === 'keydown' && event.key === 'Escape') {
+      noticeSeen();
+      sharedNotice.hidden = true;
+      canvas.focus();
+    }
+  }, true);
+});
+
 // The next game begins: the last one's offer goes.
-crawlway.runPlayed = function () { sharedNotice.hidden = true; };
+crawlway.runPlayed = function () {
+  sharedNotice.hidden = true;
+  noticeSeen();
+};
 // The page's last finished game, for the board to post: {text, level, score}.
 crawlway.lastRun = function () { return lastRun; };
-crawlway.watchKept = function (text) { watchKept(text); };
+crawlway.watchKept = function (text, words) { watchKept(text, words); };
+
+// The run a Post button offers: on the notice the last game; on the closing
+// screen the run just watched when it is one of the player's own kept runs
+// (another's is not the player's to post), else the last game. Null when
+// there is none or it is on the board already.
+crawlway.runForPost = function (where) {
+  var run = where === 'ended' && watching ? keptRun(watching) : lastRun;
+  if (run && run === lastRun) {
+    var kept = keptRun(run.text);
+    if (kept && kept.posted) run.posted = true;
+  }
+  return run && !run.posted ? run : null;
+};
+// A run the board took: kept as posted, and no longer offered.
+crawlway.runPosted = function (text) {
+  if (lastRun && lastRun.text === text) lastRun.posted = true;
+  var runs = storedRuns();
+  [runs.best, runs.last].forEach(function (run) { if (run && run.text === text) run.posted = true; });
+  storeRuns(runs);
+  if (!runsCover.hidden) listRuns();
+};
 
 // The closing message: after a run watched, its verdict and what may follow.
 crawlway.gameEnded = function () {
   sharedNotice.hidden = true;
+  noticeSeen();
   var again = document.getElementById('again');
   if (watching) {
     document.body.classList.remove('watching');
@@ -248,7 +357,7 @@ function copy(link, said) {
 // The run watched, as its verdict has it, or the player's last.
 document.querySelectorAll('.share').forEach(function (button) {
   button.addEventListener('click', function () {
-    var said = button.closest('.notice') ? document.getElementById('shared-text')
+    var said = button.closest('.notice') ? document.getElementById('shared-said')
                                           : ended.querySelector('.said');
     if (watching)
       share(watching, verdict ? describe(verdict).toLowerCase() : 'a shared run', said);
@@ -271,7 +380,8 @@ function listRuns() {
   [['Best', runs.best], ['Last', runs.last]].forEach(function (entry) {
     if (!entry[1]) return;
     var run = entry[1], words = document.createElement('span');
-    words.textContent = entry[0] + ': ' + describe(run).toLowerCase();
+    words.textContent = entry[0] + ': ' + (run.when ? 'your game' + dayOf(run) + ', ' : '') +
+                        describe(run).toLowerCase();
     var watchButton = document.createElement('button');
     watchButton.textContent = 'Watch';
     watchButton.setAttribute('aria-label', 'Watch the ' + entry[0].toLowerCase() + ' run');
@@ -282,20 +392,33 @@ function listRuns() {
     shareButton.addEventListener('click', function () {
       share(run.text, describe(run).toLowerCase(), runsCover.querySelector('.said'));
     });
-    list.append(words, watchButton, shareButton);
+    // Post, for a run the board has not taken yet, wherever a board is set.
+    var postButton = document.createElement('button');
+    postButton.textContent = 'Post';
+    postButton.setAttribute('aria-label', 'Post the ' + entry[0].toLowerCase() + ' run to the board');
+    postButton.hidden = !(crawlway.canPost && crawlway.canPost(run));
+    postButton.addEventListener('click', function () {
+      crawlway.postRun(run, runsCover.querySelector('.said'));
+    });
+    list.append(words, watchButton, shareButton, postButton);
   });
   if (!list.childNodes.length) list.textContent = 'No runs kept.';
 }
 // Before the game has run, at once; after, with the page loaded anew.
-function watchKept(text) {
+function watchKept(text, words) {
   var link = linkTo(text);
   if (!link) return;
   runsCover.hidden = true;
+  var fragment = link.slice(pageAddress().length);
+  if (words) whoseWished = {fragment: fragment, words: words};
   if (crawlway.gameStarted()) {
+    if (words) {
+      try { sessionStorage.setItem(WhoseKey, JSON.stringify(whoseWished)); } catch (e) { /* unnamed */ }
+    }
     history.replaceState(null, '', link);
     return crawlway.takeNewest();
   }
-  runToWatch = link.slice(pageAddress().length);
+  runToWatch = fragment;
   crawlway.startGame(crawlway.gameArguments());
 }
 document.querySelectorAll('.show-runs').forEach(function (button) {

@@ -67,6 +67,9 @@ class CGame
     // Puts the game where `run` started: the same random numbers, field,
     // cursor and held buttons, play just begun.
     void StartFrom(const CRun& run);
+    // Starts today's game: the field of the UTC date's seed, with no draws
+    // before it, the cursor where a new game puts it; recorded.
+    void StartToday();
     // One frame of play, live or replayed: the rules unless paused or in the
     // menu, then the frame counted. True when a level ended in it.
     bool StepFrame();
@@ -113,7 +116,8 @@ class CGame
     bool m_fast;
     bool m_paused;
     // The highlighted entry when the last frame drawn was the menu's, -1
-    // after any other: a menu frame like it is the very same picture.
+    // after any other: a menu frame like it is the very same picture;
+    // the same in another entry's words (the board's) adds MenuEntryCount.
     int32_t m_menuDrawn;
 
     uint32_t m_seed;          // what the random numbers were seeded with
@@ -127,6 +131,9 @@ class CGame
     RunResult m_ended;        // how the last game ended, before it was reset
     uint32_t m_watchSpeed;    // frames of a watched run played per frame shown
     bool m_watchStill;        // the viewer has paused the watched run
+    // The game being played took its seed from a run or from the day: the
+    // next game takes a seed of its own, never the draws this one left.
+    bool m_seedGiven;
 
   private:
     // The loop's handling of one event; presses are dropped while

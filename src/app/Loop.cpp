@@ -149,6 +149,13 @@ void CGame::HandleEvent(const SDL_Event& event, bool dropPresses)
         if (m_watching)
             ApplyViewerCommand(*this, event.user);
         break;
+    case EventToday:
+        // The page's "Today's field", offered while the menu shows.
+        if (menuShown && !m_watching) {
+            StartToday();
+            return;
+        }
+        break;
     case SDL_QUIT:
         // The window's close box or Escape: leave as the quit combination
         // does, so the game shuts down properly; a watched run is left too.
@@ -252,8 +259,10 @@ void CGame::Draw()
 
     if (m_menu->m_active) {
         m_menu->Draw(m_screen);
-        const bool repeat = m_menuDrawn == m_menu->m_selection;
-        m_menuDrawn = m_menu->m_selection;
+        // The board's entry, found while the menu shows, changes the picture.
+        const int32_t drawn = m_menu->m_selection + (PlatformHasBoard() ? MenuEntryCount : 0);
+        const bool repeat = m_menuDrawn == drawn;
+        m_menuDrawn = drawn;
         PlatformPresent(m_screen, repeat);
         return;
     }

@@ -1,6 +1,6 @@
 // What the browser's page asks of the game beyond its buttons: whether a
-// link holds a run, before the game starts, and the viewer's commands by
-// name while one is watched. The page knows no button of the viewer, no
+// link holds a run, before the game starts, the viewer's commands by name
+// while one is watched, and today's field from the menu. The page knows no button of the viewer, no
 // speed and no link's marker: it names what it wants, and the game answers.
 #include "app/PageCalls.h"
 #include "app/Game.h"
@@ -29,6 +29,15 @@ int ViewerCommandNamed(const char* name, int argument)
     event.user.type = EventViewer;
     event.user.code = command;
     event.user.data1 = reinterpret_cast<void*>(intptr_t(argument));
+    return SDL_PushEvent(&event) == 0;
+}
+
+// "Today's field" chosen on the page while the game runs: taken by the main
+// loop, which starts today's game if its menu shows.
+int StartTodaysField()
+{
+    SDL_Event event = {};
+    event.user.type = EventToday;
     return SDL_PushEvent(&event) == 0;
 }
 

@@ -7,9 +7,11 @@
 #include "gfx/Menu.h"
 #include "platform/Platform.h"
 #include "playfield/Level.h"
+#include "run/Daily.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 void CGame::StartFrom(const CRun& run)
 {
@@ -38,6 +40,20 @@ void CGame::StartFrom(const CRun& run)
     m_fast = false;
     m_running = true;
     m_runFrame = 0;
+}
+
+void CGame::StartToday()
+{
+    // The seed of the UTC date, the same day for every player at the same
+    // moment; the cursor where start-up puts it.
+    CRun run;
+    run.m_seed = DaySeed(DayOfTime(time(nullptr)));
+    run.m_draws = 0;
+    run.m_cursorCol = CursorStartCol;
+    run.m_cursorRow = CursorStartRow;
+    StartFrom(run);
+    StartRecording();
+    m_seedGiven = true;
 }
 
 bool CGame::StepFrame()

@@ -8,6 +8,8 @@
 #include "gfx/Menu.h"
 #include "platform/Platform.h"
 #include "playfield/Level.h"
+#include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -190,6 +192,18 @@ void CGame::EndLevel(TileKind kind)
             PlatformWait(m_screen, LevelEndWait());
         m_score = 0;
         m_levelNumber = 1;
+        if (m_seedGiven) {
+            // After today's game, or one played from a run's start, the
+            // draws that game left would lay its next field: anyone could
+            // rehearse it. The next game is seeded afresh instead.
+            const uint32_t given = m_seed;
+            m_seed = uint32_t(time(nullptr));
+            if (m_seed == given)
+                ++m_seed;
+            srand(m_seed);
+            CountRandomDrawsFromZero();
+            m_seedGiven = false;
+        }
         m_fieldDraws = RandomDraws();
         m_level->Generate(1);
         m_beetle->Reset(m_level->m_startCol, m_level->m_startRow);

@@ -4,13 +4,10 @@
 // from where a run started, --daily starts today's game (the day's field,
 // the same for every player), and --record keeps the games played as runs.
 #include "app/Game.h"
-#include "gfx/Cursor.h"
 #include "platform/Platform.h"
-#include "run/Daily.h"
 #include "run/Link.h"
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace
 {
@@ -74,21 +71,15 @@ int main(int argc, char** argv)
         game->StartFrom(run);
         game->m_watching = &run;
     }
-    if (started && daily) {
-        // Today's field: the seed of the UTC date, the same day for every
-        // player at the same moment, with no draws before it; the cursor
-        // where a new game puts it.
-        run.m_seed = DaySeed(DayOfTime(time(nullptr)));
-        run.m_draws = 0;
-        run.m_cursorCol = game->m_cursor->m_col;
-        run.m_cursorRow = game->m_cursor->m_row;
-    }
-    if (started && (play || daily)) {
+    if (started && daily)
+        game->StartToday();
+    if (started && play) {
         // The same field and the same random numbers from then on; the
         // buttons are the player's own, and the game is recorded anew.
         run.m_held = 0;
         game->StartFrom(run);
         game->StartRecording();
+        game->m_seedGiven = true;
     }
     if (started)
         game->Run();

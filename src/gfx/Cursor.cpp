@@ -2,7 +2,7 @@
 #include "gfx/Cursor.h"
 #include "gfx/Grid.h"
 
-CCursor::CCursor() : CSpriteAnim("Cursor.bmp", 4), m_col(4), m_row(3)
+CCursor::CCursor() : CSpriteAnim("Cursor.bmp", 4), m_col(CursorStartCol), m_row(CursorStartRow)
 {
     m_animate = true;
     Place(m_col, m_row);

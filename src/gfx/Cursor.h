@@ -6,6 +6,9 @@
 // Move codes of the cursor; a numbering of their own, not the beetle's headings.
 enum CursorMove { CursorLeft = 0, CursorRight = 1, CursorUp = 2, CursorDown = 3 };
 
+// The cell a new cursor stands on.
+const int32_t CursorStartCol = 4, CursorStartRow = 3;
+
 class CCursor : public CSpriteAnim
 {
   public:

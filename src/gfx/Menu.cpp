@@ -5,6 +5,12 @@
 const char* const MenuTexts[MenuEntryCount] = {"Start Game", "View Highscore (coming soon)",
                                                "Exit"};
 const SDL_Rect MenuPlaces[MenuEntryCount] = {{125, 100, 0, 0}, {115, 120, 0, 0}, {145, 140, 0, 0}};
+const char* const BoardEntryText = "View Highscore";
+
+const char* MenuEntryText(int i)
+{
+    return i == 1 && PlatformHasBoard() ? BoardEntryText : MenuTexts[i];
+}
 
 int MenuEntryAt(int y)
 {
@@ -32,7 +38,7 @@ void CMenu::Draw(SDL_Surface* screen)
     for (int i = 0; i < MenuEntryCount; ++i) {
         // Rendered afresh every frame; a text that fails to render is simply missing.
         SDL_Surface* text =
-            TTF_RenderText_Solid(m_font, MenuTexts[i], i == m_selection ? red : black);
+            TTF_RenderText_Solid(m_font, MenuEntryText(i), i == m_selection ? red : black);
         if (!text)
             continue;
         SDL_Rect destination = MenuPlaces[i];
@@ -65,5 +71,7 @@ bool CMenu::Confirm()
         m_active = false;
         return true;
     }
+    if (m_selection == 1 && PlatformHasBoard())
+        PlatformShowBoard();
     return m_selection != 2;
 }

@@ -12,6 +12,10 @@ extern const SDL_Rect MenuPlaces[MenuEntryCount];
 // The entry whose band holds screen row y, or -1. An entry's band runs from
 // a little above its text to the next entry's.
 int MenuEntryAt(int y);
+// Entry i's text as shown: the second reads BoardEntryText where the page has
+// a board (PlatformHasBoard), and opens it when confirmed.
+extern const char* const BoardEntryText;
+const char* MenuEntryText(int i);
 
 class CMenu : public CGfxObject
 {

@@ -51,11 +51,15 @@ bool PlatformVideoDriverAccepted(const char* driver);
 // EventViewer: a command of the viewer the page named while a run is watched
 // (src/app/PageCalls.cpp), its number in user.code and its argument in
 // user.data1; the main loop understands it too.
+// EventToday: the page's "Today's field" while the game shows its menu
+// (src/app/PageCalls.cpp); the main loop starts today's game. Only the
+// browser sends it.
 const Uint32 EventPause = SDL_USEREVENT;
 const Uint32 EventTap = SDL_USEREVENT + 1;
 const Uint32 EventQueuedPress = SDL_USEREVENT + 2;
 const Uint32 EventQueuedRelease = SDL_USEREVENT + 3;
 const Uint32 EventViewer = SDL_USEREVENT + 4;
+const Uint32 EventToday = SDL_USEREVENT + 5;
 
 // The game pixel (x, y) of a tap as EventTap carries it, and back.
 inline int TapCode(int x, int y)
@@ -159,6 +163,12 @@ void PlatformRunEnded(const char* fragment, unsigned level, unsigned score);
 // game also prints. The browser hands it to the page as it is.
 void PlatformRunVerdict(bool verified, unsigned level, unsigned score, unsigned partsIn,
                         const char* sentence);
+
+// True where a board of verified scores answers the page: the browser's
+// page found one. The menu's second entry then opens it
+// (PlatformShowBoard); elsewhere there is none and the entry does nothing.
+bool PlatformHasBoard();
+void PlatformShowBoard();
 
 // Executes the launcher; returns only when that is impossible.
 void PlatformReturnToLauncher();

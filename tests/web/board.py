@@ -5,7 +5,7 @@ markup, and shown on today's board at the place the board gives it, below an
 equal game of today's posted earlier, the name as text; in a fresh profile
 that entry is watched from the board to the verdict the board gave. Then the
 board stops: the open page says it is unavailable, and a page loaded anew
-shows none of the board's controls."""
+keeps its Board button, which says the board is unavailable."""
 import json
 import os
 import shutil
@@ -86,6 +86,8 @@ def posted_by_touch(url, data):
                   describe(page.game()))
             time.sleep(0.2)
 
+        browser.wait("'ready' in document.getElementById('shared').dataset", 5,
+                     "the notice never took taps")
         page.tap(*page.centre("#shared .post"))
         browser.wait("document.getElementById('board-name').open", 5, "no name asked for")
         browser.eval("document.querySelector('#board-name input').focus()")
@@ -169,15 +171,20 @@ def board_gone(url, stop):
         browser.click("#board-back")
         browser.call("Page.reload")
         browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no page after reload")
-        browser.wait("document.documentElement.dataset.board === 'absent'", 30,
-                     "the page did not find the board gone")
+        browser.wait("document.documentElement.dataset.board === 'unavailable'", 30,
+                     "the page did not find the board unavailable")
         shown = board_controls(browser)
-        check(shown == [True, False], "without a board the start cover shows %s of"
+        check(shown == [True, True], "with its board down the start cover shows %s of"
               " [Today's field, Board]" % shown)
+        browser.click("#start .show-board")
+        browser.wait("document.querySelector('#board .said').textContent !== 'Loading…'", 30,
+                     "no word from the Board button of a page loaded with its board down")
+        again = browser.eval("document.querySelector('#board .said').textContent")
+        check(again == "The board is unavailable.", "loaded anew, the board's view says %r" % again)
         exceptions = [p for p in browser.problems if p.startswith("exception")]
         check(not exceptions, "exceptions: %s" % exceptions)
-        print("board stopped: the open page says %r; loaded anew, Today's field stays and the"
-              " board's button is absent" % said)
+        print("board stopped: the open page says %r; loaded anew, its Board button says so too"
+              % said)
     finally:
         browser.close()
 

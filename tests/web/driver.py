@@ -227,7 +227,7 @@ class Browser:
 
     # Key codes as a keyboard sends them; the browser's SDL reads keyCode.
     KEYS = {"Enter": 13, "Escape": 27, "ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39,
-            "ArrowDown": 40, "p": 80, "z": 90, "x": 88, "q": 81, "w": 87, "Tab": 9}
+            "ArrowDown": 40, "p": 80, "z": 90, "x": 88, "c": 67, "q": 81, "w": 87, "Tab": 9}
 
     def key(self, name):
         self.chord(name)

@@ -34,6 +34,18 @@ protocol (python3-websocket) and judged from screenshots (python3-pil).
                                   today's board; in a fresh profile it is
                                   watched from the board; a board that stops is
                                   said unavailable, then its controls are gone
+  run.py afterwards SITE DATA BOARD
+                                  a game's end with a board down at the page's
+                                  load and back later: the notice before the
+                                  menu, "View Highscore" opening the board,
+                                  "Start Game" after today's field laying
+                                  another field, a game posted from Your runs
+                                  after another was played, a worse one's post
+                                  from the viewer's closing screen; today's
+                                  field again from a notice, in the same page
+  run.py windows SITE DATA        the covers in a table of window sizes, with
+                                  three and four choices and a link's: all of
+                                  each in view, or scrolled to
   run.py replay SITE CASES        the replay test in the page; its summaries
                                   must equal the desktop's CASES/*.expected
   run.py offline SITE             the manifest as Chromium reads it, the
@@ -62,6 +74,7 @@ exception, error or warning that reaches the console.
 """
 import sys
 
+from afterwards import test_afterwards
 from board import test_board
 from driver import Failure
 from hosts import test_hosts
@@ -74,6 +87,7 @@ from scripts import test_scripts
 from speed import speed
 from touch import test_touch
 from updates import test_updates
+from windows import test_windows
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "scripts":
@@ -92,6 +106,10 @@ def main():
         test_runs(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 6 and sys.argv[1] == "board":
         test_board(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+    elif len(sys.argv) == 5 and sys.argv[1] == "afterwards":
+        test_afterwards(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 4 and sys.argv[1] == "windows":
+        test_windows(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "replay":
         test_replay(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "offline":

@@ -124,6 +124,8 @@ def touch_game_shared(url, data):
             check(time.time() < deadline, "no menu after the game was lost: %s" %
                   describe(page.game()))
             time.sleep(0.2)
+        browser.wait("'ready' in document.getElementById('shared').dataset", 5,
+                     "the notice never took taps")
         x, y = page.centre("#shared .share")
         page.tap(x, y)
         browser.wait("sheets.length === 1", 5, "the share sheet was not opened")

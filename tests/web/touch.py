@@ -123,7 +123,14 @@ def touch_device(site, data, name, width, height, ratio, scales):
             check(time.time() < deadline, "%s: the fast level did not end" % name)
             time.sleep(0.5)
 
-        # Another level, by touch alone again.
+        # The ended game's notice comes first; closed by a tap, the menu
+        # takes taps again. Another level, by touch alone again.
+        browser.wait("!document.getElementById('shared').hidden && "
+                     "'ready' in document.getElementById('shared').dataset", 10,
+                     "%s: no notice after the game" % name)
+        page.tap(*page.centre("#shared-close"))
+        browser.wait("document.getElementById('shared').hidden", 5,
+                     "%s: a tap on the notice's Close did not close it" % name)
         page.tap_game(160, 105)
         game = page.game()
         check(playing(game), "%s: a tap on \"Start Game\" did not start a level: %s" %

@@ -41,6 +41,24 @@ EM_JS(void, WebRunVerdict,
               });
       });
 
+// The page marks a board that answered (web/board.js); the menu asks on
+// every frame it draws, so a board found later shows at once.
+EM_JS(bool, WebHasBoard, (), { return !!Module.boardPresent; });
+EM_JS(void, WebShowBoard, (), {
+    if (Module.onShowBoard)
+        Module.onShowBoard();
+});
+
+bool PlatformHasBoard()
+{
+    return WebHasBoard();
+}
+
+void PlatformShowBoard()
+{
+    WebShowBoard();
+}
+
 void PlatformPrepare()
 {
     ListenToThePage();
