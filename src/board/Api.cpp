@@ -4,6 +4,8 @@
 #include "board/Api.h"
 #include "board/Board.h"
 #include "board/Json.h"
+#include "board/Moderation.h"
+#include "board/Pace.h"
 #include "board/Name.h"
 #include "board/Player.h"
 #include "board/Pool.h"
@@ -65,6 +67,9 @@ int64_t TopOf(const std::string& query)
     }
     return top;
 }
+
+const char BadSecret[] =
+    "The player's secret is not 16 to 64 characters of A-Z, a-z, 0-9, '_' and '-'.";
 
 bool IsEntryId(const std::string& id)
 {
@@ -175,13 +180,21 @@ HttpResponse CApi::Route(const HttpRequest& request)
             return ErrorResponse(404, "There is no board of that day.");
         return onlyGet([&] { return ReadBoard(request, DayText(day), DayText(day)); });
     }
-    const std::string entryPrefix = "/api/entries/", runSuffix = "/run";
-    if (path.compare(0, entryPrefix.size(), entryPrefix) == 0 &&
-        path.size() > entryPrefix.size() + runSuffix.size() &&
-        path.compare(path.size() - runSuffix.size(), runSuffix.size(), runSuffix) == 0) {
+    const std::string entryPrefix = "/api/entries/", runSuffix = "/run", reportSuffix = "/report";
+    for (const std::string* suffix : {&runSuffix, &reportSuffix}) {
+        if (path.compare(0, entryPrefix.size(), entryPrefix) != 0 ||
+            path.size() <= entryPrefix.size() + suffix->size() ||
+            path.compare(path.size() - suffix->size(), suffix->size(), *suffix) != 0)
+            continue;
         const std::string id =
-            path.substr(entryPrefix.size(), path.size() - entryPrefix.size() - runSuffix.size());
-        return onlyGet([&] { return EntryRunOf(id); });
+            path.substr(entryPrefix.size(), path.size() - entryPrefix.size() - suffix->size());
+        if (suffix == &runSuffix)
+            return onlyGet([&] { return EntryRunOf(request, id); });
+        if (request.method == "POST")
+            return ReportEntry(request, id);
+        HttpResponse response = ErrorResponse(405, "Reports are posted here.");
+        response.headers.push_back({"Allow", "POST"});
+        return response;
     }
     return ErrorResponse(404, "There is nothing here.");
 }
@@ -206,12 +219,11 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
     for (const char* field : {"run", "name", "player"})
         if (!members.count(field))
             return ErrorResponse(400, std::string("The post has no \"") + field + "\".");
-    const std::string& name = members["name"];
+    const std::string name = TrimName(members["name"]);
     if (const char* problem = NameProblem(name))
         return ErrorResponse(400, problem);
     if (!SecretIsValid(members["player"]))
-        return ErrorResponse(400, "The player's secret is not 16 to 64 characters of A-Z, a-z, "
-                                  "0-9, '_' and '-'.");
+        return ErrorResponse(400, BadSecret);
     const std::string folded = FoldName(name);
     if (m_settings.refusedNames.count(folded))
         return ErrorResponse(400, "That name is not taken on this board; choose another.");
@@ -225,13 +237,22 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
     if (!verdict.verified)
         return Json(422, "{\"verified\":false,\"sentence\":" + JsonQuote(verdict.sentence) + "}");
 
+    // The reduced run is the one stored and hashed: what the game never
+    // acts on makes no new run of an old game.
+    CRun reduced;
+    reduced.Decode(verdict.reduced, error);
     Post post;
-    post.run = run.Encode();
+    post.run = verdict.reduced;
     post.hash = Sha256Hex(post.run);
     post.player = Sha256Hex(members["player"]);
     post.name = name;
     post.level = verdict.level;
     post.score = verdict.score;
+    post.plays = PlayKeys(reduced.m_seed, reduced.m_draws, verdict.ends);
+    post.address = request.client;
+    post.today = Today();
+    const std::string pace = PaceProblem(run);
+    post.held = !pace.empty();
     // A game of the day is today's, or yesterday's when it began before
     // midnight and is posted after it.
     Day today;
@@ -246,16 +267,44 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
     post.posted = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
-    try {
-        if (m_pool.With([&](CDatabase& db) { return NameHidden(db, folded); }))
-            return ErrorResponse(400, "That name is not taken on this board; choose another.");
-    } catch (const CDatabaseError& failure) {
-        fprintf(stderr, "crawlway-board: %s\n", failure.what());
-        return Unavailable();
-    }
-    if (!m_writer.Store(post, error)) {
+    Stored stored;
+    if (!m_writer.Store(post, stored, error)) {
         fprintf(stderr, "crawlway-board: a post was not stored: %s\n", error.c_str());
         return Unavailable();
+    }
+    const std::string verified = "{\"verified\":true,\"level\":" + std::to_string(verdict.level) +
+                                 ",\"score\":" + std::to_string(verdict.score) +
+                                 ",\"day\":" + (post.day.empty() ? "null" : JsonQuote(post.day));
+    auto answer = [&](int status, const std::string& sentence, const std::string& rest) {
+        return Json(status, verified + ",\"sentence\":" + JsonQuote(sentence) + rest + "}");
+    };
+    switch (stored.outcome) {
+    case StoreNameHidden:
+        return ErrorResponse(400, "That name is not taken on this board; choose another.");
+    case StoreNameTaken:
+        return ErrorResponse(409, "That name, or one that looks like it, is another player's on "
+                                  "this board; choose another.");
+    case StoreOverQuota:
+        return ErrorResponse(429, "This board takes no more runs from you today; try again "
+                                  "tomorrow.");
+    case StoreCopy:
+        return answer(409,
+                      "This game is already on the board" +
+                          (stored.name.empty() ? std::string() : " as " + stored.name + "'s entry") +
+                          ": a game has one entry, its first poster's.",
+                      ",\"copy\":true,\"entry\":" + JsonQuote(stored.entry) +
+                          ",\"held\":false,\"places\":{\"day\":null,\"all\":null}");
+    case StoreHeld:
+        return answer(200,
+                      verdict.sentence + ". It is held for the board's host to review, not "
+                                         "placed: " +
+                          (pace.empty() ? std::string("its input keeps a pace no hand keeps.")
+                                        : pace),
+                      ",\"entry\":" + JsonQuote(stored.entry) +
+                          ",\"held\":true,\"places\":{\"day\":null,\"all\":null}");
+    case StoreNotBest:
+    case StorePlaced:
+        break;
     }
 
     // Committed: the places are read afterwards, as any reader would see them.
@@ -273,12 +322,11 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
     } catch (const CDatabaseError& failure) {
         fprintf(stderr, "crawlway-board: the places of a stored post: %s\n", failure.what());
     }
-    return Json(200, "{\"verified\":true,\"sentence\":" + JsonQuote(verdict.sentence) +
-                         ",\"level\":" + std::to_string(verdict.level) +
-                         ",\"score\":" + std::to_string(verdict.score) +
-                         ",\"entry\":" + JsonQuote(EntryId(post.hash)) +
-                         ",\"day\":" + (post.day.empty() ? "null" : JsonQuote(post.day)) +
-                         ",\"places\":" + places + "}");
+    if (stored.outcome == StoreNotBest)
+        return answer(200, verdict.sentence + ". Your entry stays: it is as good or better.",
+                      ",\"entry\":null,\"held\":false,\"places\":" + places);
+    return answer(200, verdict.sentence,
+                  ",\"entry\":" + JsonQuote(stored.entry) + ",\"held\":false,\"places\":" + places);
 }
 
 HttpResponse CApi::ReadBoard(const HttpRequest& request, const std::string& board,
@@ -289,8 +337,7 @@ HttpResponse CApi::ReadBoard(const HttpRequest& request, const std::string& boar
         return ErrorResponse(400, "top is a number from 1 to 100.");
     const std::string secret = request.Header("x-crawlway-player");
     if (!secret.empty() && !SecretIsValid(secret))
-        return ErrorResponse(400, "The player's secret is not 16 to 64 characters of A-Z, a-z, "
-                                  "0-9, '_' and '-'.");
+        return ErrorResponse(400, BadSecret);
     try {
         return m_pool.With([&](CDatabase& db) {
             std::string json = "{\"board\":" + JsonQuote(day.empty() ? "all" : "day") +
@@ -313,20 +360,68 @@ HttpResponse CApi::ReadBoard(const HttpRequest& request, const std::string& boar
     }
 }
 
-HttpResponse CApi::EntryRunOf(const std::string& id)
+HttpResponse CApi::EntryRunOf(const HttpRequest& request, const std::string& id)
 {
     if (!IsEntryId(id))
         return ErrorResponse(404, "There is no such entry.");
+    const std::string secret = request.Header("x-crawlway-player");
+    if (!secret.empty() && !SecretIsValid(secret))
+        return ErrorResponse(400, BadSecret);
+    Day today;
+    ReadDay(Today(), today);
+    // A day's board is open that day and the day after, when yesterday's
+    // games may still be posted.
+    const std::string firstOpen = DayText(AddDays(today, -1));
     try {
         return m_pool.With([&](CDatabase& db) {
-            std::string run;
-            Entry entry;
-            if (!EntryRun(db, id, run, entry))
+            StoredRun stored;
+            if (!EntryRun(db, id, stored))
                 return ErrorResponse(404, "There is no such entry.");
-            return Json(200, "{\"run\":" + JsonQuote(run) + ",\"name\":" + JsonQuote(entry.name) +
-                                 ",\"level\":" + std::to_string(entry.level) +
-                                 ",\"score\":" + std::to_string(entry.score) + "}");
+            const bool own = !secret.empty() && Sha256Hex(secret) == stored.player;
+            if (!own && stored.held)
+                return ErrorResponse(404, "There is no such entry.");
+            if (!own && !stored.day.empty() && stored.day >= firstOpen) {
+                Day day;
+                ReadDay(stored.day, day);
+                return ErrorResponse(403, "This game can be watched once its day's board "
+                                          "closes, on " +
+                                              DayText(AddDays(day, 2)) + ".");
+            }
+            return Json(200, "{\"run\":" + JsonQuote(stored.run) +
+                                 ",\"name\":" + JsonQuote(stored.entry.name) +
+                                 ",\"level\":" + std::to_string(stored.entry.level) +
+                                 ",\"score\":" + std::to_string(stored.entry.score) + "}");
         });
+    } catch (const CDatabaseError& failure) {
+        fprintf(stderr, "crawlway-board: %s\n", failure.what());
+        return Unavailable();
+    }
+}
+
+HttpResponse CApi::ReportEntry(const HttpRequest& request, const std::string& id)
+{
+    if (!IsEntryId(id))
+        return ErrorResponse(404, "There is no such entry.");
+    const std::string secret = request.Header("x-crawlway-player");
+    if (!SecretIsValid(secret))
+        return ErrorResponse(400, BadSecret);
+    try {
+        const ReportOutcome outcome = m_pool.With([&](CDatabase& db) {
+            return Report(db, id, Sha256Hex(secret), request.client, Today());
+        });
+        switch (outcome) {
+        case Reported:
+            return Json(200, "{\"reported\":true,\"sentence\":\"Reported: the board's host will "
+                             "look at this game.\"}");
+        case ReportedBefore:
+            return Json(200, "{\"reported\":true,\"sentence\":\"You have reported this game "
+                             "already.\"}");
+        case ReportNoEntry:
+            return ErrorResponse(404, "There is no such entry.");
+        case ReportOverLimit:
+            break;
+        }
+        return ErrorResponse(429, "You have reported as many games as a day allows.");
     } catch (const CDatabaseError& failure) {
         fprintf(stderr, "crawlway-board: %s\n", failure.what());
         return Unavailable();

@@ -35,7 +35,8 @@ class CApi
     HttpResponse PostRun(const HttpRequest& request);
     HttpResponse ReadBoard(const HttpRequest& request, const std::string& board,
                            const std::string& day);
-    HttpResponse EntryRunOf(const std::string& id);
+    HttpResponse EntryRunOf(const HttpRequest& request, const std::string& id);
+    HttpResponse ReportEntry(const HttpRequest& request, const std::string& id);
     HttpResponse Health();
     // The Access-Control headers for a request from `origin`, when allowed.
     bool OriginAllowed(const std::string& origin) const;

@@ -17,6 +17,9 @@ struct HttpRequest {
     std::map<std::string, std::string> headers;
     std::string body;
     bool keepAlive = true;
+    // The client's address as the server found it (through a trusted
+    // proxy): what the API counts a day's quotas by.
+    std::string client;
 
     // The header's value, or "" when it was not sent.
     std::string Header(const std::string& lowerName) const;

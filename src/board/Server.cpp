@@ -292,6 +292,7 @@ void CServer::Connection(int socket, std::string peer)
             response = ErrorResponse(reader.m_status, reader.m_error);
         } else {
             client = ClientOf(request, peer);
+            reader.m_request.client = client;
             keepAlive = request.keepAlive && !m_stopping;
             if (request.path != "/api/health" && !m_limit.Allow(client, NowMs()))
                 response = ErrorResponse(
