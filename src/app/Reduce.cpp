@@ -38,11 +38,13 @@ void CGame::ReduceEvents(const CRun& run, CRun& out)
     };
     auto events = [&] {
         const std::vector<RunEvent>& all = run.m_events;
-        auto e = std::lower_bound(all.begin(), all.end(), m_runFrame,
-                                  [](const RunEvent& a, uint32_t frame) { return a.frame < frame; });
+        auto e =
+            std::lower_bound(all.begin(), all.end(), m_runFrame,
+                             [](const RunEvent& a, uint32_t frame) { return a.frame < frame; });
         for (; e != all.end() && e->frame == m_runFrame && m_running; ++e) {
             const Effect before = {FieldHash(*m_level), m_fast, m_running};
-            const bool counterclockwise = e->kind == RunPress && (m_buttons[ButtonA] || e->button == ButtonA);
+            const bool counterclockwise =
+                e->kind == RunPress && (m_buttons[ButtonA] || e->button == ButtonA);
             ApplyEvent(e->button, RunKind(e->kind));
             // Holds and releases act only through a later press; a pause
             // only stops the frames, which the reduced form leaves out.
@@ -56,7 +58,8 @@ void CGame::ReduceEvents(const CRun& run, CRun& out)
             }
             if (FieldHash(*m_level) != before.field) {
                 if (!turned)
-                    col = out.m_cursorCol = m_cursor->m_col, row = out.m_cursorRow = m_cursor->m_row;
+                    col = out.m_cursorCol = m_cursor->m_col,
+                    row = out.m_cursorRow = m_cursor->m_row;
                 turned = true;
                 for (; col < m_cursor->m_col; ++col)
                     tap(ButtonRight);

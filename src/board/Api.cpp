@@ -5,8 +5,8 @@
 #include "board/Board.h"
 #include "board/Json.h"
 #include "board/Moderation.h"
-#include "board/Pace.h"
 #include "board/Name.h"
+#include "board/Pace.h"
 #include "board/Player.h"
 #include "board/Pool.h"
 #include "board/Verifier.h"
@@ -248,8 +248,9 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
     post.name = name;
     post.level = verdict.level;
     post.score = verdict.score;
-    post.plays = PlayKeys(reduced.m_seed, reduced.m_draws, verdict.ends);
+    post.plays = PlayKeys(reduced.m_seed, reduced.m_draws, reduced.m_claim.levelsWon, verdict.ends);
     post.address = request.client;
+    post.addressRuns = m_settings.dayQuota;
     post.today = Today();
     const std::string pace = PaceProblem(run);
     post.held = !pace.empty();
@@ -288,20 +289,22 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
         return ErrorResponse(429, "This board takes no more runs from you today; try again "
                                   "tomorrow.");
     case StoreCopy:
-        return answer(409,
-                      "This game is already on the board" +
-                          (stored.name.empty() ? std::string() : " as " + stored.name + "'s entry") +
-                          ": a game has one entry, its first poster's.",
-                      ",\"copy\":true,\"entry\":" + JsonQuote(stored.entry) +
-                          ",\"held\":false,\"places\":{\"day\":null,\"all\":null}");
+        return answer(
+            409,
+            "This game is already on the board" +
+                (stored.name.empty() ? std::string() : " as " + stored.name + "'s entry") +
+                ": a game has one entry, its first poster's.",
+            ",\"copy\":true,\"entry\":" + JsonQuote(stored.entry) +
+                ",\"held\":false,\"places\":{\"day\":null,\"all\":null}");
     case StoreHeld:
-        return answer(200,
-                      verdict.sentence + ". It is held for the board's host to review, not "
-                                         "placed: " +
-                          (pace.empty() ? std::string("its input keeps a pace no hand keeps.")
-                                        : pace),
-                      ",\"entry\":" + JsonQuote(stored.entry) +
-                          ",\"held\":true,\"places\":{\"day\":null,\"all\":null}");
+        return answer(
+            200,
+            verdict.sentence +
+                ". It is held for the board's host to review, not "
+                "placed: " +
+                (pace.empty() ? std::string("its input keeps a pace no hand keeps.") : pace),
+            ",\"entry\":" + JsonQuote(stored.entry) +
+                ",\"held\":true,\"places\":{\"day\":null,\"all\":null}");
     case StoreNotBest:
     case StorePlaced:
         break;

@@ -1,6 +1,7 @@
 // The board's API: what each request asks, and the JSON answered.
 #pragma once
 
+#include "board/Board.h"
 #include "board/RequestReader.h"
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@ struct ApiSettings {
     std::vector<std::string> origins;   // the pages allowed across origins
     std::set<std::string> refusedNames; // folded
     std::string today;                  // a fixed date for tests, or "" for the clock's
+    int64_t dayQuota = AddressRuns;     // runs stored a day per address; 0 for no bound
 };
 
 class CApi

@@ -74,7 +74,6 @@ void Refold(CDatabase& db)
     }
 }
 
-
 // A change to the number of visible entries of one result on one board.
 struct Result {
     std::string board;
@@ -169,15 +168,16 @@ void Migrate(CDatabase& db)
     }
 }
 
-std::vector<std::string> PlayKeys(uint32_t seed, uint64_t draws,
+std::vector<std::string> PlayKeys(uint32_t seed, uint64_t draws, uint32_t levelsWon,
                                   const std::vector<RunLevelEnd>& ends)
 {
     std::vector<std::string> keys;
     std::string text = std::to_string(seed) + ":" + std::to_string(draws);
-    for (const RunLevelEnd& end : ends) {
-        text += ";" + std::to_string(end.frame) + "," + std::to_string(end.score);
-        // Levels the beetle walked unsteered are every player's alike.
-        if (end.presses > 0)
+    for (size_t level = 0; level < ends.size() && level < levelsWon; ++level) {
+        text += ";" + std::to_string(ends[level].frame) + "," + std::to_string(ends[level].score);
+        // Levels the beetle won unsteered are every player's alike; a lost
+        // level is no one's to copy.
+        if (ends[level].presses > 0)
             keys.push_back(Sha256Hex(text));
     }
     return keys;
@@ -188,7 +188,8 @@ namespace
 
 // Counts a run of `bytes` against its day's quota for `who`; false when the
 // quota has no room for it.
-bool Charge(CDatabase& db, const std::string& day, const std::string& who, int64_t bytes)
+bool Charge(CDatabase& db, const std::string& day, const std::string& who, int64_t bytes,
+            int64_t runs, int64_t bytesLimit)
 {
     db.Run("INSERT INTO quotas (day, who, runs, bytes) VALUES (?1, ?2, 0, 0) "
            "ON CONFLICT (day, who) DO NOTHING",
@@ -196,7 +197,7 @@ bool Charge(CDatabase& db, const std::string& day, const std::string& who, int64
     const SqlRows used = db.Run("UPDATE quotas SET runs = runs + 1, bytes = bytes + ?3 "
                                 "WHERE day = ?1 AND who = ?2 RETURNING runs, bytes",
                                 {day, who, bytes});
-    return Number(used.at(0).at(0)) <= QuotaRuns && Number(used.at(0).at(1)) <= QuotaBytes;
+    return Number(used.at(0).at(0)) <= runs && Number(used.at(0).at(1)) <= bytesLimit;
 }
 
 // The boards a run of `day` enters.
@@ -273,8 +274,10 @@ Stored StorePost(CDatabase& db, const Post& post)
         return stored;
     }
     const int64_t bytes = int64_t(post.run.size());
-    if (!Charge(db, post.today, "address " + post.address, bytes) ||
-        !Charge(db, post.today, "player " + post.player, bytes)) {
+    if ((post.addressRuns > 0 &&
+         !Charge(db, post.today, "address " + post.address, bytes, post.addressRuns,
+                 post.addressRuns * AddressBytesPerRun)) ||
+        !Charge(db, post.today, "player " + post.player, bytes, PlayerRuns, PlayerBytes)) {
         // The counts stand even so: a refused post is work the board did.
         stored.outcome = StoreOverQuota;
         return stored;
@@ -368,9 +371,9 @@ std::vector<Entry> Top(CDatabase& db, const std::string& board, int64_t count)
     int64_t place = 1;
     for (const auto& row : rows) {
         Entry entry{0, row[0], row[1], Number(row[2]), Number(row[3])};
-        while (next < results.size() && std::make_pair(Number(results[next][0]),
-                                                       Number(results[next][1])) >
-                                            std::make_pair(entry.score, entry.level))
+        while (next < results.size() &&
+               std::make_pair(Number(results[next][0]), Number(results[next][1])) >
+                   std::make_pair(entry.score, entry.level))
             place += Number(results[next++][2]);
         entry.place = place;
         entries.push_back(entry);

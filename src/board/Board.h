@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 
+// What a day adds at most per player: runs stored (placed or held) and
+// their bytes; per address, Post::addressRuns runs of AddressBytesPerRun
+// bytes each on average. Held runs waiting per player; reports a day per
+// player and per address.
+const int64_t PlayerRuns = 50;
+const int64_t PlayerBytes = 1000000;
+const int64_t AddressRuns = 200;
+const int64_t AddressBytesPerRun = 20000;
+const int64_t HeldLimit = 5;
+const int64_t ReportLimit = 20;
+
 // A run that verified, as it is to be stored.
 struct Post {
     std::string hash;   // SHA-256 of the run's reduced text
@@ -20,9 +31,10 @@ struct Post {
     // The keys of the game it plays (PlayKeys): a run that shares one with
     // another player's is a copy of theirs.
     std::vector<std::string> plays;
-    bool held = false;    // kept for review instead of placed
-    std::string address;  // the poster's address, for its day's quota
-    std::string today;    // the date its quota counts on
+    bool held = false;                 // kept for review instead of placed
+    std::string address;               // the poster's address, for its day's quota
+    int64_t addressRuns = AddressRuns; // that quota's runs; 0 for none
+    std::string today;                 // the date its quota counts on
 };
 
 // What became of a post.
@@ -33,7 +45,7 @@ enum StoreOutcome {
     StoreNotBest,   // the player's entries are as good: nothing stored
     StoreNameTaken, // another player holds a name that looks alike
     StoreNameHidden,
-    StoreOverQuota  // the address or the player has added all a day allows
+    StoreOverQuota // the address or the player has added all a day allows
 };
 
 struct Stored {
@@ -51,13 +63,6 @@ struct Entry {
     int64_t score = 0;
 };
 
-// What a day adds at most, per address and per player: runs stored (placed
-// or held) and their bytes; held runs waiting per player; reports.
-const int64_t QuotaRuns = 50;
-const int64_t QuotaBytes = 2000000;
-const int64_t HeldLimit = 5;
-const int64_t ReportLimit = 20;
-
 // A number of a row, as the databases give it in text.
 int64_t Number(const std::string& text);
 // Rolls the connection's transaction back; a connection already gone has
@@ -74,10 +79,11 @@ extern const char AllTime[];
 std::string EntryId(const std::string& hash);
 
 // The keys of a game whose reduced form starts from `seed` after `draws`
-// draws and ends its levels at `ends`: one for each level end that has a
-// press of the reduced form before it, over every level end up to it and
-// the score then. Two runs with a key in common played those levels alike.
-std::vector<std::string> PlayKeys(uint32_t seed, uint64_t draws,
+// draws, ends its levels at `ends` and wins `levelsWon` of them: one for
+// each level won with a press of the reduced form before its end, over
+// every level end up to it and the score then. Two runs with a key in
+// common had the beetle do the same through those levels: one game.
+std::vector<std::string> PlayKeys(uint32_t seed, uint64_t draws, uint32_t levelsWon,
                                   const std::vector<RunLevelEnd>& ends);
 
 // Brings the schema up to date, each migration in a transaction of its own.

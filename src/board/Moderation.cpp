@@ -96,18 +96,17 @@ ReportOutcome Report(CDatabase& db, const std::string& id, const std::string& pl
     return InTransaction<ReportOutcome>(db, [&] {
         if (db.Run("SELECT id FROM runs WHERE id = ?1 AND hidden = 0 AND held = 0", {id}).empty())
             return ReportNoEntry;
-        if (!db.Run("SELECT run FROM reports WHERE run = ?1 AND player = ?2", {id, player})
-                 .empty())
+        if (!db.Run("SELECT run FROM reports WHERE run = ?1 AND player = ?2", {id, player}).empty())
             return ReportedBefore;
-        const SqlRows made = db.Run("SELECT COUNT(*) FROM reports WHERE player = ?1 AND day = ?2",
-                                    {player, today});
+        const SqlRows made =
+            db.Run("SELECT COUNT(*) FROM reports WHERE player = ?1 AND day = ?2", {player, today});
         // The address's reports of the day, in its quota's own row.
         const std::string who = "reports " + address;
         db.Run("INSERT INTO quotas (day, who, runs, bytes) VALUES (?1, ?2, 0, 0) "
                "ON CONFLICT (day, who) DO NOTHING",
                {today, who});
-        const SqlRows byAddress = db.Run("SELECT runs FROM quotas WHERE day = ?1 AND who = ?2",
-                                         {today, who});
+        const SqlRows byAddress =
+            db.Run("SELECT runs FROM quotas WHERE day = ?1 AND who = ?2", {today, who});
         if (Number(made.at(0).at(0)) >= ReportLimit || Number(byAddress.at(0).at(0)) >= ReportLimit)
             return ReportOverLimit;
         db.Run("UPDATE quotas SET runs = runs + 1 WHERE day = ?1 AND who = ?2", {today, who});

@@ -49,9 +49,11 @@ std::string TrimName(const std::string& name)
     if (!FromUtf8(name, text))
         return name;
     int32_t start = 0, end = text.length();
-    while (start < end && u_isUWhiteSpace(text.char32At(start)))
+    // Spaces only: a control that counts as white space (a tab, U+0085) is
+    // refused, not trimmed.
+    while (start < end && u_charType(text.char32At(start)) == U_SPACE_SEPARATOR)
         start = text.moveIndex32(start, 1);
-    while (end > start && u_isUWhiteSpace(text.char32At(text.moveIndex32(end, -1))))
+    while (end > start && u_charType(text.char32At(text.moveIndex32(end, -1))) == U_SPACE_SEPARATOR)
         end = text.moveIndex32(end, -1);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
@@ -74,9 +76,8 @@ const char* NameProblem(const std::string& name)
         const UChar32 c = text.char32At(at);
         const int8_t kind = u_charType(c);
         if (kind == U_CONTROL_CHAR || kind == U_FORMAT_CHAR || kind == U_LINE_SEPARATOR ||
-            kind == U_PARAGRAPH_SEPARATOR || kind == U_PRIVATE_USE_CHAR ||
-            kind == U_SURROGATE || kind == U_UNASSIGNED ||
-            u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+            kind == U_PARAGRAPH_SEPARATOR || kind == U_PRIVATE_USE_CHAR || kind == U_SURROGATE ||
+            kind == U_UNASSIGNED || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
             u_hasBinaryProperty(c, UCHAR_NONCHARACTER_CODE_POINT) || c == 0x2800)
             return "The name holds a control, invisible or direction-changing character.";
         if (u_isUWhiteSpace(c) && c != ' ')

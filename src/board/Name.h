@@ -8,7 +8,7 @@
 
 const size_t NameLimit = 16; // characters (code points), not bytes
 
-// The name as the board takes it: white space trimmed from both ends, in
+// The name as the board takes it: spaces (of any width) trimmed from both ends, in
 // Unicode's composed form (NFC). A text that is not UTF-8 is left as it is,
 // for NameProblem to refuse.
 std::string TrimName(const std::string& name);

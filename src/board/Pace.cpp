@@ -66,7 +66,8 @@ PaceFigures MeasurePace(const CRun& run)
         size_t last = first;
         while (last < events.size() && events[last].frame == events[first].frame)
             ++last;
-        if (!OneHand(std::vector<RunEvent>(events.begin() + long(first), events.begin() + long(last))))
+        if (!OneHand(
+                std::vector<RunEvent>(events.begin() + long(first), events.begin() + long(last))))
             ++figures.bursts;
         for (size_t i = first; i < last; ++i)
             if (events[i].kind == RunPress && Turn(events[i].button))

@@ -40,6 +40,7 @@ const char* const Usage =
     "  --timeout SECONDS       for a whole request, and an idle connection (default 10)\n"
     "  --connections N         connections open at once (default 256)\n"
     "  --writers N             threads committing posts, PostgreSQL only (default 8)\n"
+    "  --day-quota N           runs stored a day per client address (default 200; 0: none)\n"
     "  --today YYYY-MM-DD      the date taken as today, instead of the clock's (for tests)\n"
     "  --quiet                 no line per request on standard error\n";
 
@@ -135,6 +136,8 @@ int main(int argc, char** argv)
             ok = Number(value, 1, 3600, number), serverSettings.timeoutSeconds = int(number);
         else if (option == "--connections")
             ok = Number(value, 1, 100000, number), serverSettings.connections = size_t(number);
+        else if (option == "--day-quota")
+            ok = Number(value, 0, 1000000, number), apiSettings.dayQuota = number;
         else if (option == "--writers")
             ok = Number(value, 1, 256, writers);
         else if (option == "--today") {

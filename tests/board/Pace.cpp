@@ -21,8 +21,9 @@ int main()
             continue;
         }
         const PaceFigures figures = MeasurePace(run);
-        printf("bursts %u busiest-second %u frames %u held %s\n", figures.bursts,
-               figures.busiestSecond, run.m_claim.frames, PaceProblem(run).empty() ? "no" : "yes");
+        printf("bursts %u busiest-second %u frames %u level %u score %u held %s\n", figures.bursts,
+               figures.busiestSecond, run.m_claim.frames, run.m_claim.levelsWon + 1,
+               run.m_claim.score, PaceProblem(run).empty() ? "no" : "yes");
     }
     return bad ? 1 : 0;
 }
