@@ -104,7 +104,8 @@ fuzz-replay: fuzz-build ## run each fuzz target once over its seeds and regressi
 test-board: ## the board server's API suite on SQLite and PostgreSQL
 	sh scripts/install-deps.sh board
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs crawlway_pace
+	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs crawlway_pace crawlway_findrun
+	python3 tests/board/pace.py $(BUILD)
 	python3 tests/board/suite.py $(BUILD)
 
 board-speed: ## the board's posts, reads and verification under load; prints figures

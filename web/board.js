@@ -8,6 +8,7 @@
   'use strict';
 
   var PlayerKey = 'crawlway-player', NameKey = 'crawlway-name', DailyKey = 'crawlway-daily';
+  var AlwaysKey = 'crawlway-post-always';
   var Unavailable = 'The board is unavailable.';
   var base = null;        // the board's address, once it has answered
   var posted = null;      // the text of the run last posted
@@ -134,6 +135,7 @@
   Module.onRunEnded = function () {
     runEnded.apply(this, arguments);
     offerPost();
+    postBeforeSharing();
   };
   Module.onGameEnded = function () {
     gameEnded.apply(this, arguments);
@@ -151,15 +153,8 @@
 
   // --- posting ------------------------------------------------------------------
 
-  // 1 to 16 printable characters, none of them a control or a change of
-  // writing direction; the board has the last word.
-  var Unprintable = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/;
-  function nameProblem(name) {
-    var length = Array.from(name).length;
-    if (length < 1 || length > 16) return 'A name is 1 to 16 characters long.';
-    if (Unprintable.test(name)) return 'A name holds only printable characters.';
-    return null;
-  }
+  // Which names are taken is the board's to say, by its one set of rules
+  // (docs/board.md): the page only trims and passes the name on.
 
   var saidAfterGame = null; // where the post's outcome is told
   document.querySelectorAll('.post').forEach(function (button) {
@@ -168,20 +163,14 @@
                                                 : ended.querySelector('.said');
       var name = stored(NameKey);
       if (name) return post(name);
-      nameForm.querySelector('input').value = '';
-      nameForm.querySelector('.said').textContent = '';
-      nameForm.showModal();
+      askName('');
     });
   });
   nameForm.querySelector('form').addEventListener('submit', function (event) {
     event.preventDefault();
-    var name = nameForm.querySelector('input').value.trim();
-    var problem = nameProblem(name);
-    if (problem) {
-      nameForm.querySelector('.said').textContent = problem;
-      return;
-    }
+    var name = nameForm.querySelector('input[name=name]').value.trim();
     store(NameKey, name);
+    store(AlwaysKey, document.getElementById('board-always').checked ? '1' : '0');
     nameForm.close();
     post(name);
   });
@@ -189,29 +178,67 @@
     nameForm.close();
   });
 
-  function post(name) {
+  // The name asked for, with the board's sentence when it refused the last.
+  function askName(sentence) {
+    nameForm.querySelector('input[name=name]').value = sentence ? stored(NameKey) || '' : '';
+    document.getElementById('board-always').checked = stored(AlwaysKey) === '1';
+    nameForm.querySelector('.said').textContent = sentence;
+    nameForm.showModal();
+  }
+
+  // Posts the last game; a promise of the sentence told. `quietly` shows no
+  // board after it (a post as the game ends).
+  function post(name, quietly) {
     var run = crawlway.lastRun(), secret = player(true);
-    if (!secret) return tell('The board needs the browser\'s storage to know you again.');
+    if (!secret) {
+      tell('The board needs the browser\'s storage to know you again.');
+      return Promise.resolve();
+    }
     tell('Posting…');
-    ask('api/runs', {
+    return ask('api/runs', {
       method: 'POST', headers: {'Content-Type': 'application/json'},
       body: JSON.stringify({run: run.text, name: name, player: secret})
     }).then(function (answer) {
-      if (answer.status !== 200 || !answer.body.verified) return tell(trouble(answer));
+      var body = answer.body;
+      // A name the board does not take: asked again, with its reason.
+      if ((answer.status === 400 || answer.status === 409) && !body.verified &&
+          /^(The|That) name/.test(body.error || '')) {
+        try { localStorage.removeItem(NameKey); } catch (e) { /* asked again anyway */ }
+        if (!quietly) askName(body.error);
+        return tell(body.error);
+      }
+      if (!body.verified || (answer.status !== 200 && !body.copy)) return tell(trouble(answer));
       posted = run.text;
       offerPost();
-      var places = answer.body.places || {};
-      // No place: the same run was on the board already, under its first poster.
+      var places = body.places || {};
+      // Held for review, a copy, or no better than the player's entry: the
+      // board's own sentence.
+      if (body.held || body.copy || !body.entry) return tell(body.sentence);
       var where = places.day ? 'Place ' + places.day + ' on today\'s board, ' +
                                places.all + ' of all time.'
-                : places.all ? 'Place ' + places.all + ' of all time.'
-                             : answer.body.sentence + '; already on the board.';
+                : 'Place ' + places.all + ' of all time.';
       tell(where);
-      if (answer.body.entry) show(places.day ? 'day' : 'all', where);
+      if (!quietly) show(places.day ? 'day' : 'all', where);
     });
   }
   function tell(sentence) {
     if (saidAfterGame) saidAfterGame.textContent = sentence;
+  }
+
+  // --- posting before sharing -----------------------------------------------------
+
+  // A player who chose to post each game is posted as the game ends, before
+  // the page offers its link: a link shared first could be posted by anyone
+  // as theirs. No Share button shows until the board has answered.
+  function postBeforeSharing() {
+    var name = stored(NameKey);
+    if (!base || stored(AlwaysKey) !== '1' || !name || !crawlway.lastRun()) return;
+    document.body.classList.add('posting');
+    saidAfterGame = document.getElementById('shared-text');
+    var done = function () { document.body.classList.remove('posting'); };
+    post(name, true).then(function () {
+      if (saidAfterGame.textContent) saidAfterGame.textContent += ' Posted before its link is offered.';
+    }).then(done, done);
   }
 
   // --- the board's view ---------------------------------------------------------
@@ -287,10 +314,13 @@
     return item;
   }
 
-  // An entry's run, fetched and watched as a link's run is.
+  // An entry's run, fetched and watched as a link's run is. A day's runs
+  // are the player's own to watch until the day's board closes.
   function watchEntry(entry) {
     boardSaid.textContent = 'Fetching the run…';
-    ask('api/entries/' + encodeURIComponent(entry.entry) + '/run', {cache: 'no-store'})
+    var secret = player(false);
+    ask('api/entries/' + encodeURIComponent(entry.entry) + '/run',
+        {cache: 'no-store', headers: secret ? {'X-Crawlway-Player': secret} : {}})
         .then(function (answer) {
           var text = answer.status === 200 && typeof answer.body.run === 'string'
               ? answer.body.run : null;
@@ -299,7 +329,36 @@
             return;
           }
           boardView.close();
+          offerReport(entry);
           crawlway.watchKept(text);
         });
   }
+
+  // --- reporting ------------------------------------------------------------------
+
+  // While an entry is watched, and on its closing screen, a player may
+  // report it to the board's host: once per entry, as the board counts.
+  var reportNotice = document.getElementById('report');
+  var reported = null; // the entry being watched
+  function offerReport(entry) {
+    reported = entry;
+    document.getElementById('report-text').textContent = entry.name + '\'s game.';
+    document.getElementById('report-entry').hidden = false;
+    reportNotice.hidden = false;
+  }
+  document.getElementById('report-entry').addEventListener('click', function (event) {
+    var said = document.getElementById('report-text'), secret = player(true);
+    if (!reported) return;
+    if (!secret) {
+      said.textContent = 'The board needs the browser\'s storage to know you again.';
+      return;
+    }
+    said.textContent = 'Reporting…';
+    ask('api/entries/' + encodeURIComponent(reported.entry) + '/report',
+        {method: 'POST', headers: {'X-Crawlway-Player': secret}}).then(function (answer) {
+      said.textContent = answer.status === 200 ? answer.body.sentence : trouble(answer);
+      if (answer.status === 200) event.target.hidden = true;
+      canvas.focus();
+    });
+  });
 })();
