@@ -235,9 +235,11 @@
     if (!base || stored(AlwaysKey) !== '1' || !name || !crawlway.lastRun()) return;
     document.body.classList.add('posting');
     saidAfterGame = document.getElementById('shared-text');
+    var game = saidAfterGame.textContent; // "Level 1, score 40."
     var done = function () { document.body.classList.remove('posting'); };
     post(name, true).then(function () {
-      if (saidAfterGame.textContent) saidAfterGame.textContent += ' Posted before its link is offered.';
+      saidAfterGame.textContent = game + ' ' + saidAfterGame.textContent +
+                                  ' Posted before its link is offered.';
     }).then(done, done);
   }
 
