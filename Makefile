@@ -21,7 +21,7 @@ run: build ## build, then play in data/ (installs missing packages first)
 SERVE_PORT ?= 8000
 serve: export NODE_PATH = /usr/share/nodejs
 serve: web build ## the browser version and its board on http://127.0.0.1:8000/ (SERVE_PORT)
-	@test -x $(BUILD)/crawlway-board || { echo "make serve: crawlway-board was not built; it needs libsqlite3-dev libpq-dev nettle-dev"; exit 1; }
+	@test -x $(BUILD)/crawlway-board || { echo "make serve: crawlway-board was not built; it needs libsqlite3-dev libpq-dev nettle-dev libicu-dev"; exit 1; }
 	scripts/serve.py $(WEB_BUILD)/site $(BUILD)/crawlway-board data $(BUILD)/board-state $(SERVE_PORT)
 
 # Every target with its description; a target in .PHONY without one fails

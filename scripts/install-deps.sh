@@ -38,8 +38,8 @@ for set in "${@:-run}"; do
         packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils x11-xserver-utils imagemagick desktop-file-utils man-db zip reuse cmark-gfm fonts-dejavu-core"
         ;;
     deb)
-        # The package's build dependencies (the board's SQLite, libpq and
-        # nettle among them), and the checkers of the package,
+        # The package's build dependencies (the board's SQLite, libpq,
+        # nettle and ICU among them), and the checkers of the package,
         # its menu entry, AppStream file and manual page; for the board's
         # package, systemd's checks of its unit, nginx to read its example
         # and Python for its test.
@@ -61,12 +61,12 @@ for set in "${@:-run}"; do
         ;;
     serve)
         # The board server's libraries, for make serve: SQLite, PostgreSQL's
-        # client and nettle's SHA-256, and Python for the page's server.
+        # client, nettle's SHA-256 and ICU, and Python for the page's server.
         packages="$packages libsqlite3-dev libpq-dev nettle-dev libicu-dev python3"
         ;;
     board)
         # The board server's libraries (SQLite, PostgreSQL's client, nettle's
-        # SHA-256); a PostgreSQL server and Python for its suite, which
+        # SHA-256, ICU for names); a PostgreSQL server and Python for its suite, which
         # starts both; wrk and Google Benchmark for its benchmark.
         packages="$packages libsqlite3-dev libpq-dev nettle-dev libicu-dev postgresql python3 wrk libbenchmark-dev"
         ;;
