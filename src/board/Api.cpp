@@ -4,11 +4,11 @@
 #include "board/Api.h"
 #include "board/Board.h"
 #include "board/Json.h"
-#include "board/Moderation.h"
 #include "board/Name.h"
 #include "board/Pace.h"
 #include "board/Player.h"
 #include "board/Pool.h"
+#include "board/Store.h"
 #include "board/Verifier.h"
 #include "board/Writer.h"
 #include "run/Daily.h"
@@ -30,14 +30,6 @@ std::string EntryJson(const Entry& entry, bool withPlace)
     return json + "\"entry\":" + JsonQuote(entry.entry) + ",\"name\":" + JsonQuote(entry.name) +
            ",\"level\":" + std::to_string(entry.level) +
            ",\"score\":" + std::to_string(entry.score) + "}";
-}
-
-HttpResponse Json(int status, const std::string& body)
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    return response;
 }
 
 // N of "top=N" in the query: 1 to 100, 100 when absent; -1 when malformed.
@@ -68,19 +60,6 @@ int64_t TopOf(const std::string& query)
     return top;
 }
 
-const char BadSecret[] =
-    "The player's secret is not 16 to 64 characters of A-Z, a-z, 0-9, '_' and '-'.";
-
-bool IsEntryId(const std::string& id)
-{
-    if (id.size() != 16)
-        return false;
-    for (const char c : id)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
 // The host and port of an origin or a Host header, without the scheme.
 std::string HostOf(const std::string& origin)
 {
@@ -90,9 +69,17 @@ std::string HostOf(const std::string& origin)
 
 } // namespace
 
+HttpResponse JsonResponse(int status, const std::string& body)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+
 HttpResponse ErrorResponse(int status, const std::string& sentence)
 {
-    return Json(status, "{\"error\":" + JsonQuote(sentence) + "}");
+    return JsonResponse(status, "{\"error\":" + JsonQuote(sentence) + "}");
 }
 
 HttpResponse Unavailable()
@@ -203,10 +190,10 @@ HttpResponse CApi::Health()
 {
     try {
         m_pool.With([](CDatabase& db) { return db.Run("SELECT 1").size(); });
-        return Json(200, "{\"ok\":true}");
+        return JsonResponse(200, "{\"ok\":true}");
     } catch (const CDatabaseError& error) {
         fprintf(stderr, "crawlway-board: %s\n", error.what());
-        return Json(503, "{\"ok\":false}");
+        return JsonResponse(503, "{\"ok\":false}");
     }
 }
 
@@ -230,12 +217,13 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
 
     CRun run;
     if (!ReadRunLink(members["run"], run, error))
-        return Json(422, "{\"verified\":false,\"sentence\":" + JsonQuote(error) + "}");
+        return JsonResponse(422, "{\"verified\":false,\"sentence\":" + JsonQuote(error) + "}");
     RunVerdict verdict;
     if (!m_verifier.Verify(run, verdict))
         return Unavailable();
     if (!verdict.verified)
-        return Json(422, "{\"verified\":false,\"sentence\":" + JsonQuote(verdict.sentence) + "}");
+        return JsonResponse(422, "{\"verified\":false,\"sentence\":" + JsonQuote(verdict.sentence) +
+                                     "}");
 
     // The reduced run is the one stored and hashed: what the game never
     // acts on makes no new run of an old game.
@@ -277,7 +265,7 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
                                  ",\"score\":" + std::to_string(verdict.score) +
                                  ",\"day\":" + (post.day.empty() ? "null" : JsonQuote(post.day));
     auto answer = [&](int status, const std::string& sentence, const std::string& rest) {
-        return Json(status, verified + ",\"sentence\":" + JsonQuote(sentence) + rest + "}");
+        return JsonResponse(status, verified + ",\"sentence\":" + JsonQuote(sentence) + rest + "}");
     };
     switch (stored.outcome) {
     case StoreNameHidden:
@@ -355,76 +343,8 @@ HttpResponse CApi::ReadBoard(const HttpRequest& request, const std::string& boar
                 json += EntryJson(you, true);
             else
                 json += "null";
-            return Json(200, json + "}");
+            return JsonResponse(200, json + "}");
         });
-    } catch (const CDatabaseError& failure) {
-        fprintf(stderr, "crawlway-board: %s\n", failure.what());
-        return Unavailable();
-    }
-}
-
-HttpResponse CApi::EntryRunOf(const HttpRequest& request, const std::string& id)
-{
-    if (!IsEntryId(id))
-        return ErrorResponse(404, "There is no such entry.");
-    const std::string secret = request.Header("x-crawlway-player");
-    if (!secret.empty() && !SecretIsValid(secret))
-        return ErrorResponse(400, BadSecret);
-    Day today;
-    ReadDay(Today(), today);
-    // A day's board is open that day and the day after, when yesterday's
-    // games may still be posted.
-    const std::string firstOpen = DayText(AddDays(today, -1));
-    try {
-        return m_pool.With([&](CDatabase& db) {
-            StoredRun stored;
-            if (!EntryRun(db, id, stored))
-                return ErrorResponse(404, "There is no such entry.");
-            const bool own = !secret.empty() && Sha256Hex(secret) == stored.player;
-            if (!own && stored.held)
-                return ErrorResponse(404, "There is no such entry.");
-            if (!own && !stored.day.empty() && stored.day >= firstOpen) {
-                Day day;
-                ReadDay(stored.day, day);
-                return ErrorResponse(403, "This game can be watched once its day's board "
-                                          "closes, on " +
-                                              DayText(AddDays(day, 2)) + ".");
-            }
-            return Json(200, "{\"run\":" + JsonQuote(stored.run) +
-                                 ",\"name\":" + JsonQuote(stored.entry.name) +
-                                 ",\"level\":" + std::to_string(stored.entry.level) +
-                                 ",\"score\":" + std::to_string(stored.entry.score) + "}");
-        });
-    } catch (const CDatabaseError& failure) {
-        fprintf(stderr, "crawlway-board: %s\n", failure.what());
-        return Unavailable();
-    }
-}
-
-HttpResponse CApi::ReportEntry(const HttpRequest& request, const std::string& id)
-{
-    if (!IsEntryId(id))
-        return ErrorResponse(404, "There is no such entry.");
-    const std::string secret = request.Header("x-crawlway-player");
-    if (!SecretIsValid(secret))
-        return ErrorResponse(400, BadSecret);
-    try {
-        const ReportOutcome outcome = m_pool.With([&](CDatabase& db) {
-            return Report(db, id, Sha256Hex(secret), request.client, Today());
-        });
-        switch (outcome) {
-        case Reported:
-            return Json(200, "{\"reported\":true,\"sentence\":\"Reported: the board's host will "
-                             "look at this game.\"}");
-        case ReportedBefore:
-            return Json(200, "{\"reported\":true,\"sentence\":\"You have reported this game "
-                             "already.\"}");
-        case ReportNoEntry:
-            return ErrorResponse(404, "There is no such entry.");
-        case ReportOverLimit:
-            break;
-        }
-        return ErrorResponse(429, "You have reported as many games as a day allows.");
     } catch (const CDatabaseError& failure) {
         fprintf(stderr, "crawlway-board: %s\n", failure.what());
         return Unavailable();

@@ -1,8 +1,8 @@
 // The board's API: what each request asks, and the JSON answered.
 #pragma once
 
-#include "board/Board.h"
 #include "board/RequestReader.h"
+#include "board/Store.h"
 #include <set>
 #include <string>
 #include <utility>
@@ -52,5 +52,7 @@ class CApi
 
 // The answer that says the board cannot be used now.
 HttpResponse Unavailable();
+// `body`, JSON, with `status`.
+HttpResponse JsonResponse(int status, const std::string& body);
 // {"error": sentence} with `status`.
 HttpResponse ErrorResponse(int status, const std::string& sentence);

@@ -2,6 +2,7 @@
 // through the counts of results, so that places stay exact.
 #include "board/Moderation.h"
 #include "board/Board.h"
+#include "board/Store.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // transaction, so that one wait for the disk serves them all.
 #pragma once
 
-#include "board/Board.h"
+#include "board/Store.h"
 #include <condition_variable>
 #include <deque>
 #include <future>
