@@ -119,14 +119,24 @@ Stored StorePost(CDatabase& db, const Post& post)
         stored.outcome = StoreOverQuota;
         return stored;
     }
+    // The same run may be committing through another connection this very
+    // moment: whoever's row stands is the run's.
     db.Run("INSERT INTO runs (id, hash, run, player, name, folded, level, score, day, posted, "
-           "held) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+           "held) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT DO NOTHING",
            {id, post.hash, post.run, post.player, post.name, folded, post.level, post.score,
             post.day, post.posted, int64_t(post.held)});
+    const SqlRows stood = db.Run("SELECT player, name, held FROM runs WHERE id = ?1", {id});
+    if (stood.empty())
+        throw CDatabaseError("the run could not be stored under its id");
+    if (stood[0][0] != post.player) {
+        stored.outcome = StoreCopy;
+        stored.name = stood[0][1];
+        return stored;
+    }
     for (const std::string& key : post.plays)
         db.Run("INSERT INTO plays (key, player, run) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING",
                {key, post.player, id});
-    if (post.held) {
+    if (Number(stood[0][2])) {
         stored.outcome = StoreHeld;
         return stored;
     }
