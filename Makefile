@@ -21,7 +21,7 @@ run: build ## build, then play in data/ (installs missing packages first)
 SERVE_PORT ?= 8000
 serve: export NODE_PATH = /usr/share/nodejs
 serve: web build ## the browser version and its board on http://127.0.0.1:8000/ (SERVE_PORT)
-	@test -x $(BUILD)/crawlway-board || { echo "make serve: crawlway-board was not built; it needs libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev"; exit 1; }
+	@test -x $(BUILD)/crawlway-board || { echo "make serve: crawlway-board was not built; it needs libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev"; exit 1; }
 	scripts/serve.py $(WEB_BUILD)/site $(BUILD)/crawlway-board data $(BUILD)/board-state $(SERVE_PORT)
 
 # Every target with its description; a target in .PHONY without one fails
@@ -104,7 +104,8 @@ fuzz-replay: fuzz-build ## run each fuzz target once over its seeds and regressi
 test-board: ## the board server's API suite on SQLite and PostgreSQL
 	sh scripts/install-deps.sh board
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs
+	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs crawlway_pace crawlway_findrun
+	python3 tests/board/pace.py $(BUILD)
 	python3 tests/board/suite.py $(BUILD)
 
 board-speed: ## the board's posts, reads and verification under load; prints figures

@@ -1,7 +1,8 @@
 // Cost of verifying a shared run: the seven-level replay case's link (its
 // copy among the run fuzz target's seeds) and a ten-level run's, decoded,
-// then replayed without drawing, sound or waits. Prints the link's length
-// beside the time. Run from data/ on SDL's dummy drivers (see
+// then replayed without drawing, sound or waits; and of reducing it to the
+// game it plays, as the board does (a verification and two more replays).
+// Prints the link's length beside the time. Run from data/ on SDL's dummy drivers (see
 // docs/performance.md).
 #include "app/Game.h"
 #include "run/Link.h"
@@ -12,7 +13,7 @@
 namespace
 {
 
-void VerifyRun(benchmark::State& state, const char* file)
+void Judge(benchmark::State& state, const char* file, RunVerdict (CGame::*judge)(const CRun&))
 {
     std::ifstream in(file);
     std::stringstream link;
@@ -32,7 +33,7 @@ void VerifyRun(benchmark::State& state, const char* file)
     for (auto _ : state) {
         CRun decoded;
         ReadRunLink(link.str(), decoded, error);
-        const RunVerdict verdict = game.VerifyRun(decoded);
+        const RunVerdict verdict = (game.*judge)(decoded);
         verified = verdict.verified;
         benchmark::DoNotOptimize(verdict.level);
     }
@@ -42,9 +43,23 @@ void VerifyRun(benchmark::State& state, const char* file)
     state.counters["frames"] = double(run.m_claim.frames);
 }
 
+void VerifyRun(benchmark::State& state, const char* file)
+{
+    Judge(state, file, &CGame::VerifyRun);
+}
+
+void ReduceRun(benchmark::State& state, const char* file)
+{
+    Judge(state, file, &CGame::ReduceRun);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(VerifyRun, SevenLevels, "../fuzz/corpus/run/seven-levels-then-lost-1.txt")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VerifyRun, TenLevels, "../fuzz/corpus/run/ten-levels-1.txt")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReduceRun, SevenLevels, "../fuzz/corpus/run/seven-levels-then-lost-1.txt")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReduceRun, TenLevels, "../fuzz/corpus/run/ten-levels-1.txt")
     ->Unit(benchmark::kMillisecond);

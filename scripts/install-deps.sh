@@ -38,12 +38,12 @@ for set in "${@:-run}"; do
         packages="$packages googletest libgtest-dev xvfb xauth matchbox-window-manager xdotool x11-utils x11-xserver-utils imagemagick desktop-file-utils man-db zip reuse cmark-gfm fonts-dejavu-core"
         ;;
     deb)
-        # The package's build dependencies (the board's SQLite, libpq and
-        # nettle among them), and the checkers of the package,
+        # The package's build dependencies (the board's SQLite, libpq,
+        # nettle and ICU among them), and the checkers of the package,
         # its menu entry, AppStream file and manual page; for the board's
         # package, systemd's checks of its unit, nginx to read its example
         # and Python for its test.
-        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev lintian desktop-file-utils appstream man-db"
+        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev lintian desktop-file-utils appstream man-db"
         packages="$packages systemd nginx-light python3"
         ;;
     deb-chain)
@@ -51,26 +51,26 @@ for set in "${@:-run}"; do
         # the makers of clean roots and the tools that build and test in
         # them; what piuparts and reprotest bring in beside them (adequate,
         # faketime, locales) and diffoscope for a report on a difference.
-        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev lintian desktop-file-utils appstream man-db"
+        packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev lintian desktop-file-utils appstream man-db"
         packages="$packages mmdebstrap uidmap sbuild autopkgtest piuparts adequate reprotest faketime locales-all diffoscope-minimal"
         ;;
     fuzz)
         # clang with libFuzzer and its sanitizer runtimes; the board server's
         # libraries, for its request reading's target.
-        packages="$packages clang libclang-rt-14-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev"
+        packages="$packages clang libclang-rt-14-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev"
         ;;
     serve)
         # The board server's libraries, for make serve: SQLite, PostgreSQL's
-        # client, nettle's SHA-256 and libmicrohttpd, and Python for the
+        # client, nettle's SHA-256, libmicrohttpd and ICU, and Python for the
         # page's server.
-        packages="$packages libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev python3"
+        packages="$packages libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev python3"
         ;;
     board)
         # The board server's libraries (SQLite, PostgreSQL's client, nettle's
-        # SHA-256, libmicrohttpd); a PostgreSQL server, nginx and Python for
+        # SHA-256, libmicrohttpd, ICU for names); a PostgreSQL server, nginx and Python for
         # its suite, which starts them; wrk and Google Benchmark for its
         # benchmark.
-        packages="$packages libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev postgresql python3 wrk libbenchmark-dev"
+        packages="$packages libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev postgresql python3 wrk libbenchmark-dev"
         ;;
     web)
         # Emscripten with its SDL; acorn, which reads the page's scripts (and

@@ -385,6 +385,23 @@ TEST(Replay, EveryCaseRoundTripsThroughItsLink)
                 EXPECT_TRUE(seams::delays.empty()) << "verifying waited";
                 EXPECT_TRUE(seams::played.empty()) << "verifying made a sound";
 
+                // Reduced to the game it plays, as the board hashes it: the
+                // same result, with no pause; and a reduced run reduces to
+                // itself.
+                const RunVerdict reduction = verifier.ReduceRun(decoded);
+                ASSERT_TRUE(reduction.verified) << reduction.sentence;
+                CRun reduced;
+                ASSERT_TRUE(reduced.Decode(reduction.reduced, error)) << error;
+                EXPECT_EQ(reduced.m_claim.score, decoded.m_claim.score);
+                EXPECT_EQ(reduced.m_claim.levelsWon, decoded.m_claim.levelsWon);
+                EXPECT_EQ(reduced.m_claim.fieldHash, decoded.m_claim.fieldHash);
+                EXPECT_EQ(reduced.m_held, 0u);
+                for (const RunEvent& event : reduced.m_events)
+                    EXPECT_NE(event.kind, RunPause);
+                EXPECT_EQ(reduction.ends.size(), reduced.m_levelEnds.size());
+                EXPECT_EQ(verifier.ReduceRun(reduced).reduced, reduction.reduced);
+                EXPECT_TRUE(verifier.VerifyRun(reduced).verified);
+
                 // Forged: a higher score, which parts in the game's last level
                 // (never one beyond it, lost or quit), and a level end moved.
                 const std::string parts = "This run does not replay to the result it claims: it "

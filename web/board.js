@@ -8,6 +8,7 @@
   'use strict';
 
   var PlayerKey = 'crawlway-player', NameKey = 'crawlway-name', DailyKey = 'crawlway-daily';
+  var AlwaysKey = 'crawlway-post-always';
   var Unavailable = 'The board is unavailable.';
   var base = null;        // the board's address, once it has answered
   var configured = null;  // the board board.json names, answering or not
@@ -150,7 +151,9 @@
   Module.onRunEnded = function () {
     runEnded.apply(this, arguments);
     offerPost();
-    lookForBoard();
+    // Asked again as a game ends, so that a board back since is found; a
+    // player who chose so is posted then, before the link is offered.
+    lookForBoard().then(postBeforeSharing);
   };
   Module.onGameEnded = function () {
     gameEnded.apply(this, arguments);
@@ -172,16 +175,10 @@
 
   // --- posting ------------------------------------------------------------------
 
-  // 1 to 16 printable characters, none of them a control or a change of
-  // writing direction; the board has the last word.
-  var Unprintable = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/;
+  // Which names are taken is the board's to say, by its one set of rules
+  // (docs/board.md): the page only trims the name, counts it against the
+  // board's limit as it is typed, and passes it on.
   var NameLength = 16;
-  function nameProblem(name) {
-    var length = Array.from(name).length;
-    if (length < 1 || length > NameLength) return 'A name is 1 to 16 characters long.';
-    if (Unprintable.test(name)) return 'A name holds only printable characters.';
-    return null;
-  }
 
   var saidAfterGame = null; // where the post's outcome is told
   var toPost = null;        // the run the name is asked for
@@ -200,15 +197,11 @@
     toPost = run;
     var name = stored(NameKey);
     if (name) return post(name);
-    var input = nameForm.querySelector('input');
-    input.value = '';
-    countName();
-    nameForm.querySelector('.said').textContent = '';
-    nameForm.showModal();
+    askName('', '');
   }
   crawlway.postRun = postRun;
   // The name's length against its limit, as it is typed: nothing is cut.
-  var nameInput = nameForm.querySelector('input');
+  var nameInput = nameForm.querySelector('input[name=name]');
   function countName() {
     var length = Array.from(nameInput.value.trim()).length;
     document.getElementById('name-count').textContent = length + ' of ' + NameLength +
@@ -217,13 +210,9 @@
   nameInput.addEventListener('input', countName);
   nameForm.querySelector('form').addEventListener('submit', function (event) {
     event.preventDefault();
-    var name = nameForm.querySelector('input').value.trim();
-    var problem = nameProblem(name);
-    if (problem) {
-      nameForm.querySelector('.said').textContent = problem;
-      return;
-    }
+    var name = nameForm.querySelector('input[name=name]').value.trim();
     store(NameKey, name);
+    store(AlwaysKey, document.getElementById('board-always').checked ? '1' : '0');
     nameForm.close();
     post(name);
   });
@@ -231,41 +220,84 @@
     nameForm.close();
   });
 
-  function post(name) {
+  // The name asked for: `sentence` is the board's reason when it refused
+  // `name`, which stays in the field to be mended.
+  function askName(sentence, name) {
+    nameInput.value = name || '';
+    countName();
+    document.getElementById('board-always').checked = stored(AlwaysKey) === '1';
+    nameForm.querySelector('.said').textContent = sentence;
+    nameForm.showModal();
+  }
+
+  // Posts `toPost`; a promise, kept once the outcome is told. `quietly`
+  // shows no board after it (a post as the game ends).
+  function post(name, quietly) {
     var run = toPost, secret = player(true);
-    if (!secret) return tell('The board needs the browser\'s storage to know you again.');
+    if (!run) return Promise.resolve();
+    if (!secret) {
+      tell('The board needs the browser\'s storage to know you again.');
+      return Promise.resolve();
+    }
     tell('Posting…');
-    lookForBoard().then(function (found) {
+    return lookForBoard().then(function (found) {
       if (!found) return {status: 0, body: {}};
       return ask('api/runs', {
         method: 'POST', headers: {'Content-Type': 'application/json'},
         body: JSON.stringify({run: run.text, name: name, player: secret})
       });
     }).then(function (answer) {
-      if (answer.status !== 200 || !answer.body.verified) return tell(trouble(answer));
+      var body = answer.body;
+      // A name the board does not take: asked again, with its reason.
+      if ((answer.status === 400 || answer.status === 409) && !body.verified &&
+          /^(The|That) name/.test(body.error || '')) {
+        try { localStorage.removeItem(NameKey); } catch (e) { /* asked again anyway */ }
+        if (!quietly) askName(body.error, name);
+        return tell(body.error);
+      }
+      if (!body.verified || (answer.status !== 200 && !body.copy)) return tell(trouble(answer));
       crawlway.runPosted(run.text);
       offerPost();
-      var places = answer.body.places || {}, which = places.day ? 'day' : 'all';
-      // No place: the same run was on the board already, under its first poster.
-      if (!places.all) return tell(answer.body.sentence + '; already on the board.');
+      // Held for review, or a copy of another player's game: the board's own
+      // sentence.
+      if (body.held || body.copy) return tell(body.sentence);
+      var places = body.places || {}, which = places.day ? 'day' : 'all';
+      if (!places.all) return tell(body.sentence);
       // The board keeps each player's best: a worse game leaves it standing.
-      ask(which === 'day' ? 'api/boards/today?top=1' : 'api/boards/all?top=1',
-          {headers: {'X-Crawlway-Player': secret}, cache: 'no-store'}).then(function (read) {
+      return ask(which === 'day' ? 'api/boards/today?top=1' : 'api/boards/all?top=1',
+                 {headers: {'X-Crawlway-Player': secret}, cache: 'no-store'}).then(function (read) {
         var you = read.status === 200 ? read.body.you : null;
-        var where = you && you.entry !== answer.body.entry
+        var where = you && you.entry !== body.entry
             ? 'Your entry stays at place ' + you.place + (which === 'day'
                   ? ' on today\'s board' : ' of all time') + ': level ' + you.level +
-                  ', score ' + you.score + '. This game scored ' + answer.body.score + '.'
+                  ', score ' + you.score + '. This game scored ' + body.score + '.'
             : places.day ? 'Place ' + places.day + ' on today\'s board, ' + places.all +
                            ' of all time.'
             : 'Place ' + places.all + ' of all time.';
         tell(where);
-        if (answer.body.entry) show(which, where);
+        if (body.entry && !quietly) show(which, where);
       });
     });
   }
   function tell(sentence) {
     if (saidAfterGame) saidAfterGame.textContent = sentence;
+  }
+
+  // --- posting before sharing -----------------------------------------------------
+
+  // A player who chose to post each game is posted as the game ends, before
+  // the page offers its link: a link shared first could be posted by anyone
+  // as theirs. No Share button shows until the board has answered.
+  function postBeforeSharing() {
+    var name = stored(NameKey), run = crawlway.runForPost('notice');
+    if (!base || stored(AlwaysKey) !== '1' || !name || !crawlway.canPost(run)) return;
+    document.body.classList.add('posting');
+    saidAfterGame = document.getElementById('shared-said');
+    toPost = run;
+    var done = function () { document.body.classList.remove('posting'); };
+    post(name, true).then(function () {
+      saidAfterGame.textContent += ' Posted before its link is offered.';
+    }).then(done, done);
   }
 
   // --- the board's view ---------------------------------------------------------
@@ -350,7 +382,9 @@
   // An entry's run, fetched and watched as a link's run is.
   function watchEntry(entry, whose) {
     boardSaid.textContent = 'Fetching the run…';
-    ask('api/entries/' + encodeURIComponent(entry.entry) + '/run', {cache: 'no-store'})
+    var secret = player(false);
+    ask('api/entries/' + encodeURIComponent(entry.entry) + '/run',
+        {cache: 'no-store', headers: secret ? {'X-Crawlway-Player': secret} : {}})
         .then(function (answer) {
           var text = answer.status === 200 && typeof answer.body.run === 'string'
               ? answer.body.run : null;
@@ -359,7 +393,36 @@
             return;
           }
           boardView.close();
+          offerReport(entry);
           crawlway.watchKept(text, whose);
         });
   }
+
+  // --- reporting ------------------------------------------------------------------
+
+  // While an entry is watched, and on its closing screen, a player may
+  // report it to the board's host: once per entry, as the board counts.
+  var reportNotice = document.getElementById('report');
+  var reported = null; // the entry being watched
+  function offerReport(entry) {
+    reported = entry;
+    document.getElementById('report-text').textContent = entry.name + '\'s game.';
+    document.getElementById('report-entry').hidden = false;
+    reportNotice.hidden = false;
+  }
+  document.getElementById('report-entry').addEventListener('click', function (event) {
+    var said = document.getElementById('report-text'), secret = player(true);
+    if (!reported) return;
+    if (!secret) {
+      said.textContent = 'The board needs the browser\'s storage to know you again.';
+      return;
+    }
+    said.textContent = 'Reporting…';
+    ask('api/entries/' + encodeURIComponent(reported.entry) + '/report',
+        {method: 'POST', headers: {'X-Crawlway-Player': secret}}).then(function (answer) {
+      said.textContent = answer.status === 200 ? answer.body.sentence : trouble(answer);
+      if (answer.status === 200) event.target.hidden = true;
+      canvas.focus();
+    });
+  });
 })();

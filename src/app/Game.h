@@ -87,6 +87,12 @@ class CGame
     // Replays `run` and judges its claim: "Verified: level 8, score 1279",
     // or the level in which the replay first parts from what it claims.
     RunVerdict VerifyRun(const CRun& run);
+    // VerifyRun, and for a run that verifies, the same game as the plainest
+    // player would have played it (Reduce.cpp): only the presses that turn a
+    // tile, speed the beetle up or quit, each turn with the cursor's steps
+    // straight to its cell in the same frame, no held buttons, no pauses.
+    // Two runs that play the same game reduce to the same text.
+    RunVerdict ReduceRun(const CRun& run);
 
     uint8_t* m_buttons; // 20 entries, 1 while that joystick button is held
     bool m_running;
@@ -144,6 +150,9 @@ class CGame
     void ResyncButtons();
     // The presses `run` had before frame m_runFrame.
     void ApplyRunEvents(const CRun& run);
+    // The reduced form of `run`, which verified: its presses with an
+    // effect, re-entered in `out` as the plainest player presses.
+    void ReduceEvents(const CRun& run, CRun& out);
     // The loop's pass while a run is watched: its frames at the viewer's
     // speed. False when the run quit, and nothing more is to be drawn.
     bool WatchFrames();

@@ -5,8 +5,10 @@
 #include "board/Board.h"
 #include "board/Json.h"
 #include "board/Name.h"
+#include "board/Pace.h"
 #include "board/Player.h"
 #include "board/Pool.h"
+#include "board/Store.h"
 #include "board/Verifier.h"
 #include "board/Writer.h"
 #include "run/Daily.h"
@@ -28,14 +30,6 @@ std::string EntryJson(const Entry& entry, bool withPlace)
     return json + "\"entry\":" + JsonQuote(entry.entry) + ",\"name\":" + JsonQuote(entry.name) +
            ",\"level\":" + std::to_string(entry.level) +
            ",\"score\":" + std::to_string(entry.score) + "}";
-}
-
-HttpResponse Json(int status, const std::string& body)
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    return response;
 }
 
 // N of "top=N" in the query: 1 to 100, 100 when absent; -1 when malformed.
@@ -66,16 +60,6 @@ int64_t TopOf(const std::string& query)
     return top;
 }
 
-bool IsEntryId(const std::string& id)
-{
-    if (id.size() != 16)
-        return false;
-    for (const char c : id)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
 // The host and port of an origin or a Host header, without the scheme.
 std::string HostOf(const std::string& origin)
 {
@@ -85,9 +69,17 @@ std::string HostOf(const std::string& origin)
 
 } // namespace
 
+HttpResponse JsonResponse(int status, const std::string& body)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+
 HttpResponse ErrorResponse(int status, const std::string& sentence)
 {
-    return Json(status, "{\"error\":" + JsonQuote(sentence) + "}");
+    return JsonResponse(status, "{\"error\":" + JsonQuote(sentence) + "}");
 }
 
 HttpResponse Unavailable()
@@ -175,13 +167,21 @@ HttpResponse CApi::Route(const HttpRequest& request)
             return ErrorResponse(404, "There is no board of that day.");
         return onlyGet([&] { return ReadBoard(request, DayText(day), DayText(day)); });
     }
-    const std::string entryPrefix = "/api/entries/", runSuffix = "/run";
-    if (path.compare(0, entryPrefix.size(), entryPrefix) == 0 &&
-        path.size() > entryPrefix.size() + runSuffix.size() &&
-        path.compare(path.size() - runSuffix.size(), runSuffix.size(), runSuffix) == 0) {
+    const std::string entryPrefix = "/api/entries/", runSuffix = "/run", reportSuffix = "/report";
+    for (const std::string* suffix : {&runSuffix, &reportSuffix}) {
+        if (path.compare(0, entryPrefix.size(), entryPrefix) != 0 ||
+            path.size() <= entryPrefix.size() + suffix->size() ||
+            path.compare(path.size() - suffix->size(), suffix->size(), *suffix) != 0)
+            continue;
         const std::string id =
-            path.substr(entryPrefix.size(), path.size() - entryPrefix.size() - runSuffix.size());
-        return onlyGet([&] { return EntryRunOf(id); });
+            path.substr(entryPrefix.size(), path.size() - entryPrefix.size() - suffix->size());
+        if (suffix == &runSuffix)
+            return onlyGet([&] { return EntryRunOf(request, id); });
+        if (request.method == "POST")
+            return ReportEntry(request, id);
+        HttpResponse response = ErrorResponse(405, "Reports are posted here.");
+        response.headers.push_back({"Allow", "POST"});
+        return response;
     }
     return ErrorResponse(404, "There is nothing here.");
 }
@@ -190,10 +190,10 @@ HttpResponse CApi::Health()
 {
     try {
         m_pool.With([](CDatabase& db) { return db.Run("SELECT 1").size(); });
-        return Json(200, "{\"ok\":true}");
+        return JsonResponse(200, "{\"ok\":true}");
     } catch (const CDatabaseError& error) {
         fprintf(stderr, "crawlway-board: %s\n", error.what());
-        return Json(503, "{\"ok\":false}");
+        return JsonResponse(503, "{\"ok\":false}");
     }
 }
 
@@ -206,32 +206,42 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
     for (const char* field : {"run", "name", "player"})
         if (!members.count(field))
             return ErrorResponse(400, std::string("The post has no \"") + field + "\".");
-    const std::string& name = members["name"];
+    const std::string name = TrimName(members["name"]);
     if (const char* problem = NameProblem(name))
         return ErrorResponse(400, problem);
     if (!SecretIsValid(members["player"]))
-        return ErrorResponse(400, "The player's secret is not 16 to 64 characters of A-Z, a-z, "
-                                  "0-9, '_' and '-'.");
+        return ErrorResponse(400, BadSecret);
     const std::string folded = FoldName(name);
     if (m_settings.refusedNames.count(folded))
         return ErrorResponse(400, "That name is not taken on this board; choose another.");
 
     CRun run;
     if (!ReadRunLink(members["run"], run, error))
-        return Json(422, "{\"verified\":false,\"sentence\":" + JsonQuote(error) + "}");
+        return JsonResponse(422, "{\"verified\":false,\"sentence\":" + JsonQuote(error) + "}");
     RunVerdict verdict;
     if (!m_verifier.Verify(run, verdict))
         return Unavailable();
     if (!verdict.verified)
-        return Json(422, "{\"verified\":false,\"sentence\":" + JsonQuote(verdict.sentence) + "}");
+        return JsonResponse(422, "{\"verified\":false,\"sentence\":" + JsonQuote(verdict.sentence) +
+                                     "}");
 
+    // The reduced run is the one stored and hashed: what the game never
+    // acts on makes no new run of an old game.
+    CRun reduced;
+    reduced.Decode(verdict.reduced, error);
     Post post;
-    post.run = run.Encode();
+    post.run = verdict.reduced;
     post.hash = Sha256Hex(post.run);
     post.player = Sha256Hex(members["player"]);
     post.name = name;
     post.level = verdict.level;
     post.score = verdict.score;
+    post.plays = PlayKeys(reduced.m_seed, reduced.m_draws, reduced.m_claim.levelsWon, verdict.ends);
+    post.address = request.client;
+    post.addressRuns = m_settings.dayQuota;
+    post.today = Today();
+    const std::string pace = PaceProblem(run);
+    post.held = !pace.empty();
     // A game of the day is today's, or yesterday's when it began before
     // midnight and is posted after it.
     Day today;
@@ -246,16 +256,46 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
     post.posted = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
-    try {
-        if (m_pool.With([&](CDatabase& db) { return NameHidden(db, folded); }))
-            return ErrorResponse(400, "That name is not taken on this board; choose another.");
-    } catch (const CDatabaseError& failure) {
-        fprintf(stderr, "crawlway-board: %s\n", failure.what());
-        return Unavailable();
-    }
-    if (!m_writer.Store(post, error)) {
+    Stored stored;
+    if (!m_writer.Store(post, stored, error)) {
         fprintf(stderr, "crawlway-board: a post was not stored: %s\n", error.c_str());
         return Unavailable();
+    }
+    const std::string verified = "{\"verified\":true,\"level\":" + std::to_string(verdict.level) +
+                                 ",\"score\":" + std::to_string(verdict.score) +
+                                 ",\"day\":" + (post.day.empty() ? "null" : JsonQuote(post.day));
+    auto answer = [&](int status, const std::string& sentence, const std::string& rest) {
+        return JsonResponse(status, verified + ",\"sentence\":" + JsonQuote(sentence) + rest + "}");
+    };
+    switch (stored.outcome) {
+    case StoreNameHidden:
+        return ErrorResponse(400, "That name is not taken on this board; choose another.");
+    case StoreNameTaken:
+        return ErrorResponse(409, "That name, or one that looks like it, is another player's on "
+                                  "this board; choose another.");
+    case StoreOverQuota:
+        return ErrorResponse(429, "This board takes no more runs from you today; try again "
+                                  "tomorrow.");
+    case StoreCopy:
+        return answer(
+            409,
+            "This game is already on the board" +
+                (stored.name.empty() ? std::string() : " as " + stored.name + "'s entry") +
+                ": a game has one entry, its first poster's.",
+            ",\"copy\":true,\"entry\":" + JsonQuote(stored.entry) +
+                ",\"held\":false,\"places\":{\"day\":null,\"all\":null}");
+    case StoreHeld:
+        return answer(
+            200,
+            verdict.sentence +
+                ". It is held for the board's host to review, not "
+                "placed: " +
+                (pace.empty() ? std::string("its input keeps a pace no hand keeps.") : pace),
+            ",\"entry\":" + JsonQuote(stored.entry) +
+                ",\"held\":true,\"places\":{\"day\":null,\"all\":null}");
+    case StoreNotBest:
+    case StorePlaced:
+        break;
     }
 
     // Committed: the places are read afterwards, as any reader would see them.
@@ -273,12 +313,11 @@ HttpResponse CApi::PostRun(const HttpRequest& request)
     } catch (const CDatabaseError& failure) {
         fprintf(stderr, "crawlway-board: the places of a stored post: %s\n", failure.what());
     }
-    return Json(200, "{\"verified\":true,\"sentence\":" + JsonQuote(verdict.sentence) +
-                         ",\"level\":" + std::to_string(verdict.level) +
-                         ",\"score\":" + std::to_string(verdict.score) +
-                         ",\"entry\":" + JsonQuote(EntryId(post.hash)) +
-                         ",\"day\":" + (post.day.empty() ? "null" : JsonQuote(post.day)) +
-                         ",\"places\":" + places + "}");
+    if (stored.outcome == StoreNotBest)
+        return answer(200, verdict.sentence + ". Your entry stays: it is as good or better.",
+                      ",\"entry\":null,\"held\":false,\"places\":" + places);
+    return answer(200, verdict.sentence,
+                  ",\"entry\":" + JsonQuote(stored.entry) + ",\"held\":false,\"places\":" + places);
 }
 
 HttpResponse CApi::ReadBoard(const HttpRequest& request, const std::string& board,
@@ -289,8 +328,7 @@ HttpResponse CApi::ReadBoard(const HttpRequest& request, const std::string& boar
         return ErrorResponse(400, "top is a number from 1 to 100.");
     const std::string secret = request.Header("x-crawlway-player");
     if (!secret.empty() && !SecretIsValid(secret))
-        return ErrorResponse(400, "The player's secret is not 16 to 64 characters of A-Z, a-z, "
-                                  "0-9, '_' and '-'.");
+        return ErrorResponse(400, BadSecret);
     try {
         return m_pool.With([&](CDatabase& db) {
             std::string json = "{\"board\":" + JsonQuote(day.empty() ? "all" : "day") +
@@ -305,27 +343,7 @@ HttpResponse CApi::ReadBoard(const HttpRequest& request, const std::string& boar
                 json += EntryJson(you, true);
             else
                 json += "null";
-            return Json(200, json + "}");
-        });
-    } catch (const CDatabaseError& failure) {
-        fprintf(stderr, "crawlway-board: %s\n", failure.what());
-        return Unavailable();
-    }
-}
-
-HttpResponse CApi::EntryRunOf(const std::string& id)
-{
-    if (!IsEntryId(id))
-        return ErrorResponse(404, "There is no such entry.");
-    try {
-        return m_pool.With([&](CDatabase& db) {
-            std::string run;
-            Entry entry;
-            if (!EntryRun(db, id, run, entry))
-                return ErrorResponse(404, "There is no such entry.");
-            return Json(200, "{\"run\":" + JsonQuote(run) + ",\"name\":" + JsonQuote(entry.name) +
-                                 ",\"level\":" + std::to_string(entry.level) +
-                                 ",\"score\":" + std::to_string(entry.score) + "}");
+            return JsonResponse(200, json + "}");
         });
     } catch (const CDatabaseError& failure) {
         fprintf(stderr, "crawlway-board: %s\n", failure.what());

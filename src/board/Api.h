@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/HttpRequest.h"
+#include "board/Store.h"
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@ struct ApiSettings {
     std::vector<std::string> origins;   // the pages allowed across origins
     std::set<std::string> refusedNames; // folded
     std::string today;                  // a fixed date for tests, or "" for the clock's
+    int64_t dayQuota = AddressRuns;     // runs stored a day per address; 0 for no bound
 };
 
 class CApi
@@ -35,7 +37,8 @@ class CApi
     HttpResponse PostRun(const HttpRequest& request);
     HttpResponse ReadBoard(const HttpRequest& request, const std::string& board,
                            const std::string& day);
-    HttpResponse EntryRunOf(const std::string& id);
+    HttpResponse EntryRunOf(const HttpRequest& request, const std::string& id);
+    HttpResponse ReportEntry(const HttpRequest& request, const std::string& id);
     HttpResponse Health();
     // The Access-Control headers for a request from `origin`, when allowed.
     bool OriginAllowed(const std::string& origin) const;
@@ -49,5 +52,7 @@ class CApi
 
 // The answer that says the board cannot be used now.
 HttpResponse Unavailable();
+// `body`, JSON, with `status`.
+HttpResponse JsonResponse(int status, const std::string& body);
 // {"error": sentence} with `status`.
 HttpResponse ErrorResponse(int status, const std::string& sentence);

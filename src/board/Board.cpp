@@ -35,7 +35,45 @@ const std::vector<std::vector<const char*>> Migrations = {
         "CREATE TABLE results (board TEXT NOT NULL, score BIGINT NOT NULL, level BIGINT NOT NULL, "
         "entries BIGINT NOT NULL, PRIMARY KEY (board, score, level))",
     },
+    {
+        // A run held for review is stored but on no board until approved.
+        "ALTER TABLE runs ADD COLUMN held BIGINT NOT NULL DEFAULT 0",
+        "CREATE INDEX runs_held ON runs (held)",
+        "CREATE INDEX runs_player ON runs (player)",
+        // The keys of each game stored, and whose it is: they outlive a run
+        // replaced by its player's better one, so that the old game is
+        // still no one else's.
+        "CREATE TABLE plays (key TEXT PRIMARY KEY, player TEXT NOT NULL, run TEXT NOT NULL)",
+        "CREATE TABLE reports (run TEXT NOT NULL, player TEXT NOT NULL, day TEXT NOT NULL, "
+        "PRIMARY KEY (run, player))",
+        "CREATE INDEX reports_player ON reports (player, day)",
+        // What each address and each player has added on each day.
+        "CREATE TABLE quotas (day TEXT NOT NULL, who TEXT NOT NULL, runs BIGINT NOT NULL, "
+        "bytes BIGINT NOT NULL, PRIMARY KEY (day, who))",
+        // The counts made again from the entries: hiding a name once left
+        // them counting the entries it hid.
+        "DELETE FROM results",
+        "INSERT INTO results (board, score, level, entries) SELECT board, score, level, COUNT(*) "
+        "FROM entries WHERE hidden = 0 GROUP BY board, score, level",
+    },
 };
+
+// Names were once folded by ASCII case alone: their keys made again as
+// FoldName makes them now, when the schema reaches `version`.
+const int64_t RefoldVersion = 2;
+
+void Refold(CDatabase& db)
+{
+    for (const auto& row : db.Run("SELECT id, name FROM runs"))
+        db.Run("UPDATE runs SET folded = ?2 WHERE id = ?1", {row[0], FoldName(row[1])});
+    for (const auto& row : db.Run("SELECT folded FROM hidden_names")) {
+        db.Run("DELETE FROM hidden_names WHERE folded = ?1", {row[0]});
+        db.Run("INSERT INTO hidden_names (folded) VALUES (?1) ON CONFLICT DO NOTHING",
+               {FoldName(row[0])});
+    }
+}
+
+} // namespace
 
 int64_t Number(const std::string& text)
 {
@@ -51,39 +89,25 @@ void Rollback(CDatabase& db)
     }
 }
 
-// A change to the number of visible entries of one result on one board.
-struct Result {
-    std::string board;
-    int64_t score, level, change;
-    bool operator<(const Result& other) const
-    {
-        return std::tie(board, score, level) < std::tie(other.board, other.score, other.level);
-    }
-};
-
-// Applies `changes` to the counts of results, in the order of their keys,
-// so that two posts never wait on each other's counts the other way round.
-void Count(CDatabase& db, std::vector<Result> changes)
+void Count(CDatabase& db, std::vector<ResultChange> changes)
 {
+    // In the order of their keys, so that two posts never wait on each
+    // other's counts the other way round.
     std::sort(changes.begin(), changes.end());
-    for (const Result& r : changes)
+    for (const ResultChange& r : changes)
         db.Run("INSERT INTO results (board, score, level, entries) VALUES (?1, ?2, ?3, ?4) "
                "ON CONFLICT (board, score, level) DO UPDATE SET "
                "entries = results.entries + excluded.entries",
                {r.board, r.score, r.level, r.change});
 }
 
-// The entries just hidden, as rows of board, score and level, taken off
-// the counts of results.
-void Uncount(CDatabase& db, const SqlRows& hidden)
+void CountResults(CDatabase& db, const SqlRows& rows, int64_t change)
 {
-    std::vector<Result> changes;
-    for (const auto& row : hidden)
-        changes.push_back({row.at(0), Number(row.at(1)), Number(row.at(2)), -1});
+    std::vector<ResultChange> changes;
+    for (const auto& row : rows)
+        changes.push_back({row.at(0), Number(row.at(1)), Number(row.at(2)), change});
     Count(db, changes);
 }
-
-} // namespace
 
 std::string EntryId(const std::string& hash)
 {
@@ -117,6 +141,8 @@ void Migrate(CDatabase& db)
             db.Run("INSERT INTO schema_version (version) VALUES (?1)", {version + 1});
             for (const char* statement : Migrations[size_t(version)])
                 db.Run(statement);
+            if (version + 1 == RefoldVersion)
+                Refold(db);
             db.Run("COMMIT");
         } catch (const CDatabaseError&) {
             Rollback(db);
@@ -131,50 +157,15 @@ void Migrate(CDatabase& db)
     }
 }
 
-void StorePost(CDatabase& db, const Post& post)
+int64_t PlaceOf(CDatabase& db, const std::string& board, int64_t score, int64_t level)
 {
-    const std::string id = EntryId(post.hash);
-    db.Run("INSERT INTO runs (id, hash, run, player, name, folded, level, score, day, posted) "
-           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT DO NOTHING",
-           {id, post.hash, post.run, post.player, post.name, FoldName(post.name), post.level,
-            post.score, post.day, post.posted});
-    const SqlRows stored = db.Run("SELECT id, player, level, score, day, posted, hidden FROM runs "
-                                  "WHERE hash = ?1",
-                                  {post.hash});
-    if (stored.empty())
-        throw CDatabaseError("the run could not be stored under its id");
-    const std::vector<std::string>& run = stored[0];
-    if (run[1] != post.player)
-        return;
-    const int64_t level = Number(run[2]), score = Number(run[3]), posted = Number(run[5]),
-                  hidden = Number(run[6]);
-    std::vector<std::string> boards = {AllTime};
-    if (!run[4].empty())
-        boards.push_back(run[4]);
-    std::vector<Result> changes;
-    for (const std::string& board : boards) {
-        // A row for the player on this board first, hidden and below every
-        // result, so that the next statement has a row to lock: two posts
-        // of one player, in two processes, then take their turns here, and
-        // each sees the entry the other left.
-        db.Run("INSERT INTO entries (board, player, run, score, level, posted, hidden) "
-               "VALUES (?1, ?2, ?3, -1, 0, 0, 1) ON CONFLICT (board, player) DO NOTHING",
-               {board, post.player, run[0]});
-        const SqlRows old = db.Run("UPDATE entries SET hidden = hidden WHERE board = ?1 AND "
-                                   "player = ?2 RETURNING score, level, hidden",
-                                   {board, post.player});
-        const int64_t oldScore = Number(old.at(0).at(0)), oldLevel = Number(old.at(0).at(1));
-        if (score < oldScore || (score == oldScore && level <= oldLevel))
-            continue;
-        db.Run("UPDATE entries SET run = ?3, score = ?4, level = ?5, posted = ?6, hidden = ?7 "
-               "WHERE board = ?1 AND player = ?2",
-               {board, post.player, run[0], score, level, posted, hidden});
-        if (Number(old.at(0).at(2)) == 0)
-            changes.push_back({board, oldScore, oldLevel, -1});
-        if (hidden == 0)
-            changes.push_back({board, score, level, 1});
-    }
-    Count(db, changes);
+    // Those ahead: a higher score, or the same with a higher level.
+    const SqlRows ahead = db.Run(
+        "SELECT (SELECT COALESCE(SUM(entries), 0) FROM results WHERE board = ?1 AND score > ?2) + "
+        "(SELECT COALESCE(SUM(entries), 0) FROM results WHERE board = ?1 AND score = ?2 AND "
+        "level > ?3)",
+        {board, score, level});
+    return Number(ahead.at(0).at(0)) + 1;
 }
 
 std::vector<Entry> Top(CDatabase& db, const std::string& board, int64_t count)
@@ -184,13 +175,22 @@ std::vector<Entry> Top(CDatabase& db, const std::string& board, int64_t count)
                "WHERE e.board = ?1 AND e.hidden = 0 "
                "ORDER BY e.score DESC, e.level DESC, e.posted, e.run LIMIT ?2",
                {board, count});
+    // The places from the counts, as PlaceOf sums them: the first `count`
+    // results hold every entry of the first `count`.
+    const SqlRows results =
+        db.Run("SELECT score, level, entries FROM results WHERE board = ?1 AND entries > 0 "
+               "ORDER BY score DESC, level DESC LIMIT ?2",
+               {board, count});
     std::vector<Entry> entries;
+    size_t next = 0;
+    int64_t place = 1;
     for (const auto& row : rows) {
-        Entry entry{int64_t(entries.size() + 1), row[0], row[1], Number(row[2]), Number(row[3])};
-        // The same result shares the place of the first to reach it.
-        if (!entries.empty() && entries.back().score == entry.score &&
-            entries.back().level == entry.level)
-            entry.place = entries.back().place;
+        Entry entry{0, row[0], row[1], Number(row[2]), Number(row[3])};
+        while (next < results.size() &&
+               std::make_pair(Number(results[next][0]), Number(results[next][1])) >
+                   std::make_pair(entry.score, entry.level))
+            place += Number(results[next++][2]);
+        entry.place = place;
         entries.push_back(entry);
     }
     return entries;
@@ -206,62 +206,22 @@ bool PlayerEntry(CDatabase& db, const std::string& board, const std::string& pla
         return false;
     const auto& row = rows[0];
     const int64_t level = Number(row[2]), score = Number(row[3]);
-    // Those ahead: a higher score, or the same with a higher level.
-    const SqlRows ahead = db.Run(
-        "SELECT (SELECT COALESCE(SUM(entries), 0) FROM results WHERE board = ?1 AND score > ?2) + "
-        "(SELECT COALESCE(SUM(entries), 0) FROM results WHERE board = ?1 AND score = ?2 AND "
-        "level > ?3)",
-        {board, score, level});
-    entry = {Number(ahead.at(0).at(0)) + 1, row[0], row[1], level, score};
+    entry = {PlaceOf(db, board, score, level), row[0], row[1], level, score};
     return true;
 }
 
-bool EntryRun(CDatabase& db, const std::string& id, std::string& run, Entry& entry)
+bool EntryRun(CDatabase& db, const std::string& id, StoredRun& stored)
 {
-    const SqlRows rows =
-        db.Run("SELECT run, name, level, score FROM runs WHERE id = ?1 AND hidden = 0", {id});
+    const SqlRows rows = db.Run("SELECT run, name, level, score, day, player, held FROM runs "
+                                "WHERE id = ?1 AND hidden = 0",
+                                {id});
     if (rows.empty())
         return false;
-    run = rows[0][0];
-    entry = {0, id, rows[0][1], Number(rows[0][2]), Number(rows[0][3])};
+    const auto& row = rows[0];
+    stored.run = row[0];
+    stored.entry = {0, id, row[1], Number(row[2]), Number(row[3])};
+    stored.day = row[4];
+    stored.player = row[5];
+    stored.held = Number(row[6]) != 0;
     return true;
-}
-
-bool NameHidden(CDatabase& db, const std::string& folded)
-{
-    return !db.Run("SELECT folded FROM hidden_names WHERE folded = ?1", {folded}).empty();
-}
-
-bool HideEntry(CDatabase& db, const std::string& id)
-{
-    db.Begin();
-    try {
-        const bool found =
-            !db.Run("UPDATE runs SET hidden = 1 WHERE id = ?1 RETURNING id", {id}).empty();
-        Uncount(db, db.Run("UPDATE entries SET hidden = 1 WHERE run = ?1 AND hidden = 0 "
-                           "RETURNING board, score, level",
-                           {id}));
-        db.Run("COMMIT");
-        return found;
-    } catch (const CDatabaseError&) {
-        Rollback(db);
-        throw;
-    }
-}
-
-int64_t HideName(CDatabase& db, const std::string& folded)
-{
-    db.Begin();
-    try {
-        db.Run("INSERT INTO hidden_names (folded) VALUES (?1) ON CONFLICT DO NOTHING", {folded});
-        db.Run("UPDATE runs SET hidden = 1 WHERE folded = ?1", {folded});
-        const SqlRows hidden = db.Run("UPDATE entries SET hidden = 1 WHERE hidden = 0 AND run IN "
-                                      "(SELECT id FROM runs WHERE folded = ?1) RETURNING run",
-                                      {folded});
-        db.Run("COMMIT");
-        return int64_t(hidden.size());
-    } catch (const CDatabaseError&) {
-        Rollback(db);
-        throw;
-    }
 }

@@ -13,6 +13,9 @@ struct HttpRequest {
     // by ", ", as HTTP allows.
     std::map<std::string, std::string> headers;
     std::string body;
+    // The client's address as the board counts it (through a trusted proxy,
+    // an IPv6 client by its /64): what a day's quotas are kept by.
+    std::string client;
 
     // The header's value, or "" when it was not sent.
     std::string Header(const std::string& lowerName) const

@@ -1,94 +1,120 @@
-// Checking a name character by character, as UTF-8 decodes it.
+// Checking and comparing names with ICU: its character properties, its
+// normalizer and its confusable skeletons, never a table of our own.
 #include "board/Name.h"
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uspoof.h>
 
 namespace
 {
 
-// The next character of `text` at `at`, strictly: no overlong forms, no
-// surrogates, nothing past U+10FFFF. False for a malformed sequence.
-bool NextCharacter(const std::string& text, size_t& at, uint32_t& code)
+// The name as UTF-16; false when it is not well-formed UTF-8 (ICU then
+// puts U+FFFD in, which a check below would not see).
+bool FromUtf8(const std::string& text, icu::UnicodeString& out)
 {
-    const unsigned char lead = (unsigned char)text[at];
-    int extra = 0;
-    uint32_t least = 0;
-    if (lead < 0x80) {
-        code = lead;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-        code = lead & 0x1f, extra = 1, least = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        code = lead & 0x0f, extra = 2, least = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        code = lead & 0x07, extra = 3, least = 0x10000;
-    } else {
-        return false;
-    }
-    ++at;
-    for (int i = 0; i < extra; ++i, ++at) {
-        if (at >= text.size() || ((unsigned char)text[at] & 0xc0) != 0x80)
-            return false;
-        code = code << 6 | ((unsigned char)text[at] & 0x3f);
-    }
-    return code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+    out = icu::UnicodeString::fromUTF8(text);
+    std::string back;
+    out.toUTF8String(back);
+    return back == text;
 }
 
-// Characters that show nothing, or change what others show: controls,
-// format characters (among them every direction mark, embedding, override
-// and isolate), line and paragraph separators, private use, tags and
-// non-characters.
-bool Hidden(uint32_t c)
+// Shows nothing, or only space: a blank name passes no reader's eye.
+bool Blank(UChar32 c)
 {
-    struct Range {
-        uint32_t first, last;
-    };
-    static const Range ranges[] = {
-        {0x0000, 0x001f},   {0x007f, 0x009f},    {0x00ad, 0x00ad},   {0x034f, 0x034f},
-        {0x0600, 0x0605},   {0x061c, 0x061c},    {0x06dd, 0x06dd},   {0x070f, 0x070f},
-        {0x115f, 0x1160},   {0x17b4, 0x17b5},    {0x180b, 0x180f},   {0x200b, 0x200f},
-        {0x2028, 0x202e},   {0x2060, 0x206f},    {0x3164, 0x3164},   {0xd800, 0xf8ff},
-        {0xfdd0, 0xfdef},   {0xfe00, 0xfe0f},    {0xfeff, 0xfeff},   {0xffa0, 0xffa0},
-        {0xfff0, 0xfffb},   {0x110bd, 0x110bd},  {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a},
-        {0xe0000, 0xe0fff}, {0xf0000, 0x10ffff},
-    };
-    for (const Range& r : ranges)
-        if (c >= r.first && c <= r.last)
-            return true;
-    return (c & 0xfffe) == 0xfffe;
+    return u_isUWhiteSpace(c) || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+           c == 0x2800; // BRAILLE PATTERN BLANK, a symbol that shows no dot
+}
+
+// The one checker, made once: ICU's checkers may be used from several
+// threads as long as none changes it.
+const USpoofChecker* Checker()
+{
+    static USpoofChecker* checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        USpoofChecker* made = uspoof_open(&status);
+        return U_SUCCESS(status) ? made : nullptr;
+    }();
+    return checker;
 }
 
 } // namespace
 
+std::string TrimName(const std::string& name)
+{
+    icu::UnicodeString text;
+    if (!FromUtf8(name, text))
+        return name;
+    int32_t start = 0, end = text.length();
+    // Spaces only: a control that counts as white space (a tab, U+0085) is
+    // refused, not trimmed.
+    while (start < end && u_charType(text.char32At(start)) == U_SPACE_SEPARATOR)
+        start = text.moveIndex32(start, 1);
+    while (end > start && u_charType(text.char32At(text.moveIndex32(end, -1))) == U_SPACE_SEPARATOR)
+        end = text.moveIndex32(end, -1);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    icu::UnicodeString composed;
+    if (U_SUCCESS(status))
+        composed = nfc->normalize(text.tempSubStringBetween(start, end), status);
+    std::string out;
+    (U_SUCCESS(status) ? composed : text.tempSubStringBetween(start, end)).toUTF8String(out);
+    return out;
+}
+
 const char* NameProblem(const std::string& name)
 {
-    size_t count = 0;
-    bool onlySpaces = true;
-    for (size_t at = 0; at < name.size();) {
-        uint32_t code = 0;
-        if (!NextCharacter(name, at, code))
-            return "The name is not valid UTF-8.";
-        if (Hidden(code))
+    icu::UnicodeString text;
+    if (!FromUtf8(name, text))
+        return "The name is not valid UTF-8.";
+    int32_t count = 0, marks = 0;
+    bool shows = false;
+    for (int32_t at = 0; at < text.length(); at = text.moveIndex32(at, 1), ++count) {
+        const UChar32 c = text.char32At(at);
+        const int8_t kind = u_charType(c);
+        if (kind == U_CONTROL_CHAR || kind == U_FORMAT_CHAR || kind == U_LINE_SEPARATOR ||
+            kind == U_PARAGRAPH_SEPARATOR || kind == U_PRIVATE_USE_CHAR || kind == U_SURROGATE ||
+            kind == U_UNASSIGNED || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+            u_hasBinaryProperty(c, UCHAR_NONCHARACTER_CODE_POINT) || c == 0x2800)
             return "The name holds a control, invisible or direction-changing character.";
-        onlySpaces = onlySpaces && (code == ' ' || code == 0xa0 || code == 0x3000 ||
-                                    (code >= 0x2000 && code <= 0x200a));
-        ++count;
+        if (u_isUWhiteSpace(c) && c != ' ')
+            return "The name holds a space other than the plain one.";
+        const bool mark = U_GET_GC_MASK(c) & U_GC_M_MASK;
+        marks = mark ? marks + 1 : 0;
+        // Two marks on one letter are in use (Vietnamese); more stack up
+        // over the lines around.
+        if (marks > 2 || (mark && at == 0))
+            return "The name stacks marks that do not belong to a letter.";
+        shows = shows || (!mark && !Blank(c));
     }
-    if (count == 0 || onlySpaces)
+    if (count == 0 || !shows)
         return "The name is empty.";
-    if (count > NameLimit)
+    if (size_t(count) > NameLimit)
         return "The name is longer than 16 characters.";
     return nullptr;
 }
 
 std::string FoldName(const std::string& name)
 {
-    std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return folded;
+    icu::UnicodeString text;
+    FromUtf8(name, text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    const icu::UnicodeString folded = U_SUCCESS(status) ? fold->normalize(text, status) : text;
+    UChar skeleton[256];
+    int32_t length = 0;
+    if (U_SUCCESS(status) && Checker())
+        length = uspoof_getSkeleton(Checker(), 0, folded.getBuffer(), folded.length(), skeleton,
+                                    int32_t(sizeof skeleton / sizeof skeleton[0]), &status);
+    std::string out;
+    if (U_SUCCESS(status))
+        icu::UnicodeString(skeleton, length).toUTF8String(out);
+    else
+        folded.toUTF8String(out); // a name past the buffer's room: never one the board takes
+    return out;
 }
 
 bool ReadRefusedNames(const std::string& path, std::set<std::string>& names, std::string& error)
@@ -102,7 +128,7 @@ bool ReadRefusedNames(const std::string& path, std::set<std::string>& names, std
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty() && line[0] != '#')
-            names.insert(FoldName(line));
+            names.insert(FoldName(TrimName(line)));
     }
     return true;
 }

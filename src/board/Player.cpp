@@ -29,3 +29,6 @@ std::string Sha256Hex(const std::string& text)
     }
     return out;
 }
+
+const char BadSecret[] =
+    "The player's secret is not 16 to 64 characters of A-Z, a-z, 0-9, '_' and '-'.";

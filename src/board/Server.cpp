@@ -151,6 +151,7 @@ struct ServerCallbacks {
                 return Answer(server, *exchange);
             }
             exchange->client = server.ClientOf(*exchange);
+            exchange->request.client = exchange->client.Key().Text();
             // Health checks are cheap and are what a balancer asks most; the
             // connections they come on are counted all the same.
             if (exchange->request.path != "/api/health" &&

@@ -62,7 +62,7 @@ void CVerifier::Loop()
         Job* job = m_queue.front();
         m_queue.pop_front();
         lock.unlock();
-        job->verdict.set_value(m_game->VerifyRun(*job->run));
+        job->verdict.set_value(m_game->ReduceRun(*job->run));
         lock.lock();
     }
 }

@@ -27,9 +27,9 @@ CWriter::~CWriter()
         thread.join();
 }
 
-bool CWriter::Store(const Post& post, std::string& error)
+bool CWriter::Store(const Post& post, Stored& stored, std::string& error)
 {
-    Job job{&post, {}};
+    Job job{&post, &stored, {}};
     std::future<std::string> done = job.done.get_future();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -66,7 +66,7 @@ void CWriter::Loop()
             db->Begin();
             begun = true;
             for (Job* job : batch)
-                StorePost(*db, *job->post);
+                *job->stored = StorePost(*db, *job->post);
             db->Run("COMMIT");
         } catch (const CDatabaseError& failure) {
             error = failure.what();

@@ -4,7 +4,7 @@
 // transaction, so that one wait for the disk serves them all.
 #pragma once
 
-#include "board/Board.h"
+#include "board/Store.h"
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -28,11 +28,13 @@ class CWriter
     // Stores `post` and returns once it is committed. False when it was not
     // stored: the database failed (then `error` says how, for the log) or
     // too many posts are waiting.
-    bool Store(const Post& post, std::string& error);
+    // `stored` says what became of a post that was.
+    bool Store(const Post& post, Stored& stored, std::string& error);
 
   private:
     struct Job {
         const Post* post;
+        Stored* stored;
         std::promise<std::string> done; // "" once committed, else why not
     };
     void Loop();

@@ -2,12 +2,14 @@
 // replay proves their score enter; and its moderation commands.
 #include "board/Api.h"
 #include "board/Board.h"
+#include "board/Moderation.h"
 #include "board/Name.h"
 #include "board/Pool.h"
 #include "board/Server.h"
 #include "board/Verifier.h"
 #include "board/Writer.h"
 #include "run/Daily.h"
+#include "run/Link.h"
 #include "run/Run.h"
 #include <climits>
 #include <csignal>
@@ -26,7 +28,7 @@ namespace
 {
 
 const char* const Usage =
-    "crawlway-board [OPTION...] [serve | hide-entry ID | hide-name NAME]\n"
+    "crawlway-board [OPTION...] [serve | review | approve ID | hide-entry ID | hide-name NAME]\n"
     "  --listen ADDRESS:PORT   where to answer (default 127.0.0.1:8330; port 0 picks one)\n"
     "  --state-dir DIR         the folder of the SQLite database board.sqlite (default .)\n"
     "  --database URL          postgresql://... instead of SQLite\n"
@@ -41,6 +43,7 @@ const char* const Usage =
     "  --connections-per-address N  of one IPv4 address or IPv6 /64, a proxy's\n"
     "                          excepted (default 32)\n"
     "  --writers N             threads committing posts, PostgreSQL only (default 8)\n"
+    "  --day-quota N           runs stored a day per client address (default 200; 0: none)\n"
     "  --today YYYY-MM-DD      the date taken as today, instead of the clock's (for tests)\n"
     "  --quiet                 no line per request on standard error\n";
 
@@ -58,6 +61,26 @@ bool Number(const char* text, long low, long high, long& value)
     errno = 0;
     value = strtol(text, &end, 10);
     return errno == 0 && end != text && *end == 0 && value >= low && value <= high;
+}
+
+// The runs to review, each with what to do and the link to watch it by:
+// the page's address with this fragment, or `crawlway --watch` given it.
+void PrintReview(const std::vector<Review>& list)
+{
+    if (list.empty())
+        printf("No run is held or reported.\n");
+    for (const Review& review : list) {
+        CRun run;
+        std::string error;
+        run.Decode(review.run, error);
+        printf("%s  %s  level %lld, score %lld%s%s%s\n  %s\n", review.entry.c_str(),
+               review.name.c_str(), (long long)review.level, (long long)review.score,
+               review.day.empty() ? "" : (", " + review.day).c_str(),
+               review.held ? ", held (approve or hide-entry)" : "",
+               review.reports ? (", reported " + std::to_string(review.reports) + " times").c_str()
+                              : "",
+               RunFragment(run).c_str());
+    }
 }
 
 int Fail(const std::string& message)
@@ -119,6 +142,8 @@ int main(int argc, char** argv)
         else if (option == "--connections-per-address")
             ok = Number(value, 1, 100000, number),
             serverSettings.connectionsPerAddress = size_t(number);
+        else if (option == "--day-quota")
+            ok = Number(value, 0, 1000000, number), apiSettings.dayQuota = number;
         else if (option == "--writers")
             ok = Number(value, 1, 256, writers);
         else if (option == "--today") {
@@ -159,9 +184,19 @@ int main(int argc, char** argv)
                 return 0;
             }
             if (command[0] == "hide-name" && command.size() == 2) {
-                const int64_t hidden = HideName(*db, FoldName(command[1]));
+                const int64_t hidden = HideName(*db, FoldName(TrimName(command[1])));
                 printf("The name is refused from now on; %lld entries under it are hidden.\n",
                        (long long)hidden);
+                return 0;
+            }
+            if (command[0] == "approve" && command.size() == 2) {
+                if (!Approve(*db, command[1]))
+                    return Fail("no run " + command[1] + " is held for review");
+                printf("Entry %s is placed.\n", command[1].c_str());
+                return 0;
+            }
+            if (command[0] == "review" && command.size() == 1) {
+                PrintReview(ReviewList(*db));
                 return 0;
             }
             fprintf(stderr, "crawlway-board: unknown command\n%s", Usage);

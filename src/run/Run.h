@@ -50,15 +50,27 @@ struct RunResult {
     }
 };
 
+// A level's end in a run's reduced form: its frame, the score then, and how
+// many presses of the reduced form came before it.
+struct RunLevelEnd {
+    uint32_t frame;
+    uint32_t score;
+    uint32_t presses;
+};
+
 // What a replay of a run proves: whether it reaches what the run claims, the
 // level it ended in and the score it reached, the first level in which it
 // parts from the claim (0 when it does not), and the game's sentence for it.
+// A reduction (CGame::ReduceRun) adds the run's reduced text and its level
+// ends.
 struct RunVerdict {
     bool verified = false;
     uint32_t level = 0;
     uint32_t score = 0;
     uint32_t partsIn = 0;
     std::string sentence;
+    std::string reduced;
+    std::vector<RunLevelEnd> ends;
 };
 
 class CRun

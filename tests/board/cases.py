@@ -36,6 +36,21 @@ def raise_file_limit(wanted):
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
 
 
+def result_of(run):
+    """(level, score) a run claims, as crawlway_pace reads it."""
+    out = subprocess.run([PATHS.pace], input=run + "\n", capture_output=True, text=True, check=True)
+    fields = out.stdout.split()
+    return int(fields[fields.index("level") + 1]), int(fields[fields.index("score") + 1])
+
+
+def vary(kind, run):
+    """The run changed as a copier would: see tests/board/MakeRuns.cpp."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    out = subprocess.run([PATHS.make_runs, "--vary", kind], input=run + "\n", cwd=PATHS.data, env=env,
+                         check=True, capture_output=True, text=True)
+    return out.stdout.strip()
+
+
 def expected_places(entries):
     """Each entry's place as the board ranks: one more than the entries of a
     better score and level."""
@@ -67,27 +82,30 @@ class BoardCases:
 
     def test_verified_runs_take_their_places_and_can_be_watched(self):
         board = self.start()
-        ten, seven = corpus_run(PATHS, "ten-levels-1.txt"), corpus_run(PATHS, "seven-levels-then-lost-1.txt")
-        status, body = board.post(seven, "Seven", player(1))
+        low, high = sorted(runs("places", seed=50, count=2, presses=10), key=lambda r: result_of(r)[1])
+        status, body = board.post(low, "Low", player(1))
         self.assertEqual(status, 200, body)
-        self.assertEqual(body["sentence"], "Verified: level 8, score 1279")
-        self.assertEqual((body["verified"], body["level"], body["score"], body["day"]), (True, 8, 1279, None))
+        level, score = result_of(low)
+        self.assertEqual(body["sentence"], "Verified: level %d, score %d" % (level, score))
+        self.assertEqual((body["verified"], body["level"], body["score"], body["day"], body["held"]),
+                         (True, level, score, None, False))
         self.assertEqual(body["places"], {"day": None, "all": 1})
-        status, body = board.post(ten, "Ten", player(2))
+        status, body = board.post(high, "High", player(2))
         self.assertEqual((status, body["places"]["all"]), (200, 1))
-        ten_entry = body["entry"]
+        high_entry = body["entry"]
         listing = board.board("all", player=player(1))
-        self.assertEqual([(e["place"], e["name"], e["level"], e["score"]) for e in listing["entries"]],
-                         [(1, "Ten", 11, 2362), (2, "Seven", 8, 1279)])
+        self.assertEqual([(e["place"], e["name"]) for e in listing["entries"]], [(1, "High"), (2, "Low")])
         self.assertEqual((listing["board"], listing["day"]), ("all", None))
         self.assertEqual(listing["you"]["place"], 2)
-        self.assertEqual(board.board("all", top=1)["entries"][0]["entry"], ten_entry)
+        self.assertEqual(board.board("all", top=1)["entries"][0]["entry"], high_entry)
         self.assertIsNone(board.board("all")["you"])
-        # The entry's run is the very run posted, to be watched.
-        status, _, entry = board.request("GET", "/api/entries/%s/run" % ten_entry)
+        # The entry's run is the run posted in its reduced form: it plays the
+        # same game, and reduces to itself.
+        status, _, entry = board.request("GET", "/api/entries/%s/run" % high_entry)
         self.assertEqual(status, 200)
-        self.assertEqual(entry["run"], ten.split("#run=")[-1])
-        self.assertEqual((entry["name"], entry["level"], entry["score"]), ("Ten", 11, 2362))
+        self.assertEqual((entry["name"], entry["level"], entry["score"]), ("High",) + result_of(high))
+        self.assertEqual(result_of(entry["run"]), result_of(high))
+        self.assertEqual(board.post(entry["run"], "High", player(2))[1]["entry"], high_entry)
         for missing in ("/api/entries/0123456789abcdef/run", "/api/entries/../run", "/api/nothing"):
             status, _, body = board.request("GET", missing)
             self.assertEqual(status, 404, missing)
@@ -111,19 +129,28 @@ class BoardCases:
 
     def test_the_same_run_is_one_entry_and_a_player_keeps_their_best(self):
         board = self.start()
-        low, high = corpus_run(PATHS, "unsteered-walks-1.txt"), corpus_run(PATHS, "seven-levels-then-lost-1.txt")
+        low = corpus_run(PATHS, "unsteered-walks-1.txt")
+        high = max(runs("best", seed=60, count=3, presses=10), key=lambda r: result_of(r)[1])
         first = board.post(low, "Ann", player(1))[1]
         again = board.post(low, "Ann", player(1))[1]
         self.assertEqual(first["entry"], again["entry"])
-        # Another player posting it: still one entry, the first poster's.
-        stolen = board.post(low, "Bob", player(2))[1]
-        self.assertEqual(stolen["entry"], first["entry"])
+        # Another player posting it: still one entry, the first poster's,
+        # and nothing for the second.
+        status, stolen = board.post(low, "Bob", player(2))
+        self.assertEqual((status, stolen["copy"], stolen["entry"]), (409, True, first["entry"]))
+        self.assertEqual(stolen["sentence"], "This game is already on the board as Ann's entry: "
+                                             "a game has one entry, its first poster's.")
         self.assertEqual([e["name"] for e in board.board("all")["entries"]], ["Ann"])
-        # Better, then worse again: the best stays the player's one entry.
+        self.assertIsNone(board.board("all", player=player(2))["you"])
+        # Better, then worse again: the best stays the player's one entry,
+        # and the worse run is not kept.
         self.assertEqual(board.post(high, "Ann", player(1))[0], 200)
-        self.assertEqual(board.post(corpus_run(PATHS, "quit-combination-1.txt"), "Ann", player(1))[0], 200)
+        status, worse = board.post(corpus_run(PATHS, "touch-game-1.txt"), "Ann", player(1))
+        self.assertEqual((status, worse["entry"]), (200, None))
+        self.assertTrue(worse["sentence"].endswith(". Your entry stays: it is as good or better."))
         entries = board.board("all")["entries"]
-        self.assertEqual([(e["name"], e["score"]) for e in entries], [("Ann", 1279)])
+        self.assertEqual([(e["name"], e["score"]) for e in entries], [("Ann", result_of(high)[1])])
+        self.assertEqual(self.stored_runs(), 1)
 
     def test_runs_of_the_days_field_enter_that_days_board(self):
         board = self.start()
@@ -390,6 +417,174 @@ class BoardCases:
         self.assertIsNone(board.board("all", player=player(1))["you"])
         status, body = board.post(runs("moderation2", seed=80, count=1)[0], "rude", player(5))
         self.assertEqual(status, 400, body)
+
+    def test_a_copy_gets_no_entry_and_no_place(self):
+        board = self.start()
+        game = corpus_run(PATHS, "ten-levels-1.txt")
+        honest = corpus_run(PATHS, "touch-game-1.txt")
+        first = board.post(game, "Maker", player(1))[1]
+        mine = board.post(honest, "Toucher", player(3))[1]
+        # Each way of copying, by another player: the first game held for
+        # review, the other placed.
+        copies = [("the link as it is", game, first),
+                  ("held bits of unread buttons", vary("held", game), first),
+                  ("taps of unread buttons, over 100 KB of them", vary("unread", game), first),
+                  ("a pause with a turn pressed in it", vary("paused", game), first),
+                  ("cut short in its last level by a quit", vary("quit", game), first),
+                  ("a placed game, its link as it is", honest, mine),
+                  ("a placed game with held bits", vary("held", honest), mine),
+                  ("a placed game with unread taps", vary("unread", honest), mine),
+                  ("a placed game with a pause", vary("paused", honest), mine)]
+        before = self.stored_runs()
+        for way, copy, original in copies:
+            status, body = board.post(copy, "Copier", player(2))
+            self.assertEqual((status, body.get("copy"), body.get("entry")), (409, True, original["entry"]),
+                             (way, body))
+            self.assertEqual(body["places"], {"day": None, "all": None}, way)
+        self.assertIsNone(board.board("all", player=player(2))["you"])
+        self.assertNotIn("Copier", [e["name"] for e in board.board("all")["entries"]])
+        self.assertEqual(self.stored_runs(), before)
+        # The first poster's own changed copy is their game still: one entry.
+        self.assertEqual(board.post(vary("held", honest), "Toucher", player(3))[1]["entry"], mine["entry"])
+
+    def test_look_alike_and_blank_names_are_refused(self):
+        board = self.start()
+        made = runs("alike", seed=90, count=4)
+        self.assertEqual(board.post(made[0], "Cheater", player(1))[0], 200)
+        self.assertEqual(board.post(made[1], "Anna", player(2))[0], 200)
+        self.assertEqual(self.command("hide-name", "Cheater").returncode, 0)
+        refused = {
+            "Cheater ": 400, " Cheater": 400, "Cheater\u00a0": 400, "CHEATER": 400,
+            "\uff23\uff48\uff45\uff41\uff54\uff45\uff52": 400,  # full width
+            "\u0421heater": 400,                                   # Cyrillic Es
+            "Ch\u0435ater": 400,                                   # Cyrillic ie
+            "\u0410nna": 409, "ANNA": 409, "Anna\u3000": 409,
+            "\u2800\u2800\u2800": 400, "\u205f": 400, "\u202f": 400, "\u3164": 400,
+            "a" + "\u0301" * 15: 400, "\u0301a": 400,
+            "a\u00adb": 400, "a\u200bb": 400, "a\u200cb": 400, "a\u200db": 400, "a\u2060b": 400,
+            "a\u2061b": 400, "a\u180eb": 400, "a\ufeffb": 400, "a\u061cb": 400, "a\u034fb": 400,
+            "a\u115fb": 400, "a\ufe0fb": 400, "a\U000e0041b": 400, "a\u2002b": 400,
+            "a\ue000b": 400, "a\U0010fffdb": 400, "a\u0378b": 400,
+        }
+        for name, status in refused.items():
+            got, body = board.post(made[2], name, player(3))
+            self.assertEqual(got, status, (repr(name), body))
+            self.assertIn("error", body)
+        # Vietnamese takes two marks on one letter; a look-alike of no one's
+        # name is anyone's.
+        self.assertEqual(board.post(made[2], "Vi\u1ec7t", player(3))[0], 200)
+        self.assertEqual(board.post(made[3], "  Bo\u00a0 ", player(4))[1]["entry"] is not None, True)
+        self.assertIn("Bo", [e["name"] for e in board.board("all")["entries"]])
+
+    def test_places_agree_after_every_moderation_command(self):
+        board = self.start()
+        made = runs("moderated", seed=100, count=5, presses=10)
+        names = ["M%d" % i for i in range(len(made))]
+        ids = [board.post(run, name, player(i))[1]["entry"] for i, (run, name) in enumerate(zip(made, names))]
+        held = board.post(corpus_run(PATHS, "ten-levels-1.txt"), "Finder", player(9))[1]
+        self.assertTrue(held["held"])
+        extra = runs("moderated-extra", seed=120, count=4, presses=10)
+        steps = [("hide-entry", ids[1]), ("hide-name", "m3"), ("approve", held["entry"]), ("hide-entry", ids[0])]
+        for n, (command, argument) in enumerate(steps):
+            done = self.command(command, argument)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            listing = board.board("all")["entries"]
+            self.assertEqual([e["place"] for e in listing], expected_places(listing), command)
+            by_entry = {e["entry"]: e["place"] for e in listing}
+            for i in range(10):
+                you = board.board("all", player=player(i))["you"]
+                if you:
+                    self.assertEqual(you["place"], by_entry[you["entry"]], (command, i))
+            # A new post's places are the list's.
+            status, body = board.post(extra[n % len(extra)], "New%d" % n, player(20 + n))
+            self.assertEqual(status, 200, body)
+            listing = board.board("all")["entries"]
+            self.assertEqual(body["places"]["all"], {e["entry"]: e["place"] for e in listing}[body["entry"]])
+            self.assertEqual([e["place"] for e in listing], expected_places(listing), command)
+        self.assertIn("Finder", [e["name"] for e in board.board("all")["entries"]])
+        self.assertNotIn("M3", [e["name"] for e in board.board("all")["entries"]])
+
+    def test_an_open_days_runs_are_watched_by_their_player_alone(self):
+        board = self.start()
+        run = runs("open", seed=130, count=1, presses=12, day=TODAY)[0]
+        entry = board.post(run, "Today", player(1))[1]["entry"]
+        path = "/api/entries/%s/run" % entry
+        listing = board.board("today", player=player(2))["entries"]
+        self.assertEqual([(e["name"], e["place"]) for e in listing], [("Today", 1)])
+        for who in (None, player(2)):
+            status, _, body = board.request("GET", path, headers={"X-Crawlway-Player": who} if who else {})
+            self.assertEqual((status, body), (403, {"error": "This game can be watched once its day's board "
+                                                              "closes, on 2030-06-17."}))
+        self.assertEqual(board.request("GET", path, headers={"X-Crawlway-Player": player(1)})[0], 200)
+        board.kill()
+        for day, status in (("2030-06-16", 403), ("2030-06-17", 200)):
+            later = self.start("--today", day)
+            self.assertEqual(later.request("GET", path, headers={"X-Crawlway-Player": player(2)})[0], status, day)
+            later.kill()
+
+    def test_machines_runs_are_held_reported_and_reviewed(self):
+        board = self.start()
+        finder = corpus_run(PATHS, "ten-levels-1.txt")
+        status, body = board.post(finder, "Fast", player(1))
+        self.assertEqual((status, body["held"], body["places"]), (200, True, {"day": None, "all": None}))
+        self.assertEqual(body["sentence"], "Verified: level 11, score 2362. It is held for the board's host to "
+                                           "review, not placed: in 118 frames its input presses more than one "
+                                           "button, as no hand does.")
+        self.assertEqual(board.board("all")["entries"], [])
+        self.assertIsNone(board.board("all", player=player(1))["you"])
+        # Watched by its player alone until placed.
+        path = "/api/entries/%s/run" % body["entry"]
+        self.assertEqual(board.request("GET", path)[0], 404)
+        self.assertEqual(board.request("GET", path, headers={"X-Crawlway-Player": player(1)})[0], 200)
+        honest = board.post(corpus_run(PATHS, "touch-game-1.txt"), "Hand", player(2))[1]
+        self.assertFalse(honest["held"])
+        report = "/api/entries/%s/report" % honest["entry"]
+        answers = [board.request("POST", report, "", headers={"X-Crawlway-Player": player(3)})
+                   for _ in range(2)]
+        self.assertEqual([(a[0], a[2]["reported"]) for a in answers], [(200, True), (200, True)])
+        self.assertEqual(answers[1][2]["sentence"], "You have reported this game already.")
+        self.assertEqual(board.request("POST", report, "")[0], 400)
+        self.assertEqual(board.request("GET", report)[0], 405)
+        self.assertEqual(board.request("POST", "/api/entries/0123456789abcdef/report", "",
+                                       headers={"X-Crawlway-Player": player(3)})[0], 404)
+        # Reports from one address are bounded, whoever sends them.
+        statuses = [board.request("POST", report, "", headers={"X-Crawlway-Player": player(100 + i)})[0]
+                    for i in range(20)]
+        self.assertEqual(statuses, [200] * 19 + [429])
+        review = self.command("review")
+        self.assertEqual(review.returncode, 0, review.stderr)
+        lines = review.stdout.splitlines()
+        self.assertEqual(lines[0], "%s  Fast  level 11, score 2362, held (approve or hide-entry)" % body["entry"])
+        self.assertTrue(lines[1].startswith("  #run="), lines[1])
+        self.assertEqual(lines[2], "%s  Hand  level %d, score %d, reported 20 times"
+                         % ((honest["entry"],) + result_of(corpus_run(PATHS, "touch-game-1.txt"))))
+        self.assertEqual(self.command("approve", honest["entry"]).returncode, 1)
+        self.assertEqual(self.command("approve", body["entry"]).returncode, 0)
+        self.assertEqual([e["name"] for e in board.board("all")["entries"]][0], "Fast")
+        self.assertEqual(board.request("GET", path)[0], 200)
+
+    def test_only_what_places_is_stored_and_a_day_is_bounded(self):
+        board = self.start("--day-quota", "3")
+        junk = vary("unread", corpus_run(PATHS, "touch-game-1.txt"))
+        self.assertGreater(len(junk), 100000)
+        first = board.post(corpus_run(PATHS, "unsteered-walks-1.txt"), "First", player(1))[1]
+        # Junk worse than the player's entry: answered, and nothing kept.
+        before = self.stored_runs()
+        status, body = board.post(junk, "First", player(1))
+        self.assertEqual((status, body["entry"]), (200, None))
+        self.assertEqual(self.stored_runs(), before)
+        # A new player's junk places: it is kept in its reduced form.
+        other = corpus_run(PATHS, "unsteered-walks-2.txt")
+        entry = board.post(vary("unread", other), "Second", player(2))[1]["entry"]
+        stored = board.request("GET", "/api/entries/%s/run" % entry)[2]["run"]
+        self.assertLess(len(stored), 100)
+        self.assertIsNotNone(first["entry"])
+        # The address's quota of three runs a day is spent.
+        status, body = board.post(corpus_run(PATHS, "quit-combination-1.txt"), "Third", player(3))
+        self.assertEqual(status, 200, body)
+        status, body = board.post(runs("quota", seed=140, count=1)[0], "Fourth", player(4))
+        self.assertEqual((status, body), (429, {"error": "This board takes no more runs from you today; "
+                                                         "try again tomorrow."}))
 
     def test_secrets_never_reach_the_log_or_the_database(self):
         board = self.start()

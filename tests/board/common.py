@@ -27,6 +27,7 @@ class Paths:
     def __init__(self, build, source):
         self.board = os.path.join(build, "crawlway-board")
         self.make_runs = os.path.join(build, "crawlway_board_runs")
+        self.pace = os.path.join(build, "crawlway_pace")
         self.data = os.path.join(source, "data")
         self.corpus = os.path.join(source, "fuzz", "corpus", "run")
 

@@ -155,7 +155,7 @@ def measure(paths, kind, work, runs_file):
         args = ["--database", pg.url]
     try:
         log = os.path.join(work, "load-%s.log" % kind)
-        board = Board(paths, args + ["--quiet", "--rate", "0", "--connections", "1024"], log)
+        board = Board(paths, args + ["--quiet", "--rate", "0", "--day-quota", "0", "--connections", "1024"], log)
         cpu = cpu_seconds(board)
         posts = wrk(board, "/api/runs", POST_SCRIPT % {"threads": 4}, SECONDS, {"BOARD_RUNS": runs_file})
         cpu = cpu_seconds(board) - cpu

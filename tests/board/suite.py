@@ -34,12 +34,16 @@ class SqliteBoard(BoardCases, unittest.TestCase):
                     data += f.read()
         return data.decode("latin-1")
 
+    def stored_runs(self):
+        with sqlite3.connect(os.path.join(self.dir, "board.sqlite")) as db:
+            return db.execute("SELECT COUNT(*) FROM runs").fetchone()[0]
+
     def test_the_database_file_is_sqlite_in_wal_mode(self):
         board = self.start()
         board.post(corpus_run(cases.PATHS, "unsteered-walks-1.txt"), "Wal", player(1))
         db = sqlite3.connect(os.path.join(self.dir, "board.sqlite"))
         self.assertEqual(db.execute("PRAGMA journal_mode").fetchone()[0], "wal")
-        self.assertEqual(db.execute("SELECT version FROM schema_version").fetchall(), [(1,)])
+        self.assertEqual(db.execute("SELECT version FROM schema_version").fetchall(), [(1,), (2,)])
         self.assertEqual(db.execute("SELECT name FROM runs").fetchall(), [("Wal",)])
 
     def test_a_file_that_cannot_grow_answers_503_and_half_writes_nothing(self):
@@ -95,6 +99,13 @@ class PostgresBoard(BoardCases, unittest.TestCase):
                              capture_output=True, text=True, check=True, cwd=self.postgres.dir)
         self.assertIn("CREATE TABLE public.runs", out.stdout)
         return out.stdout
+
+    def stored_runs(self):
+        out = subprocess.run(self.postgres.as_user + [os.path.join(self.postgres.bin, "psql"), "-h",
+                             self.postgres.dir, "-p", str(self.postgres.port), "-U", "board", "-tA", "-c",
+                             "SELECT COUNT(*) FROM runs", self.name],
+                             capture_output=True, text=True, check=True, cwd=self.postgres.dir)
+        return int(out.stdout.strip())
 
     def test_two_processes_on_one_database_leave_exactly_the_expected_entries(self):
         first, second = self.start("--quiet"), self.start("--quiet")

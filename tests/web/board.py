@@ -1,17 +1,23 @@
 """The board with the page, as `make serve` runs them: a real crawlway-board
 on a SQLite file in a temporary folder, behind scripts/serve.py. Today's
-field is played by touch on a phone, lost, posted under a name full of
-markup, and shown on today's board at the place the board gives it, below an
-equal game of today's posted earlier, the name as text; in a fresh profile
-that entry is watched from the board to the verdict the board gave. Then the
-board stops: the open page says it is unavailable, and a page loaded anew
-keeps its Board button, which says the board is unavailable."""
+field is played by touch on a phone by a player who chose to post every
+game: it is posted as it ends, before its link is offered, under a name full
+of markup, and shown on today's board at the place the board gives it,
+below an equal game of today's posted earlier, the name as text. A fresh
+profile sees the entry's place but cannot watch it while the day's board is
+open; once the board's clock (--today) has passed the day's grace day, it
+watches the entry to the verdict the board gave and reports it, and
+`crawlway-board review` lists the report. Then the board stops: the open
+page says it is unavailable, and a page loaded anew keeps its Board button,
+which says the board is unavailable."""
+import datetime
 import json
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -62,13 +68,27 @@ def ask(url, path, body=None):
 
 
 def posted_by_touch(url, data):
-    """Today's field on a phone, by touch alone, lost, posted; returns the
-    notice's words and the place the page showed."""
+    """Today's field on a phone, by touch alone, lost, by a player who chose
+    to post every game: posted as it ends, before its link is offered.
+    Returns the notice's words, what the page showed of today's board and
+    the player's secret."""
     browser = Browser()
     try:
         page = TouchPage(browser, url, data, 390, 844, 3)
         browser.wait("!document.querySelector('#start .show-board').hidden", 20,
                      "the board's controls did not show with a board answering")
+        # Chosen before, in the name's dialog: the name, and every game posted.
+        browser.eval("localStorage.setItem('crawlway-name', %s);"
+                     "localStorage.setItem('crawlway-post-always', '1')" % json.dumps(NAME))
+        # The order of the post's answer and of the Share button showing.
+        browser.eval("""(() => { window.order = []; const f = window.fetch;
+            window.fetch = function (input) { const p = f.apply(this, arguments);
+              if (String(input).indexOf('api/runs') >= 0) p.then(() => order.push('posted'));
+              return p; };
+            const look = () => { const b = document.querySelector('#shared .share');
+              if (b && b.offsetParent !== null && !order.includes('share shown')) order.push('share shown');
+              requestAnimationFrame(look); };
+            look(); })()""")
         page.start("phone", "#daily", "Today's field")
         # --daily starts the game at once: no menu before the level.
         browser.wait("document.body.classList.contains('playing')", 15,
@@ -76,56 +96,37 @@ def posted_by_touch(url, data):
         for cell in ((7, 3), (6, 3), (7, 2)):
             page.tap_game(cell[0] * 36 + 18, cell[1] * 36 + 18)
         x, y = page.press(FAST)
-        browser.wait("!document.querySelector('#shared .post').hidden", 90,
-                     "no \"Post to the board\" after the game was lost")
+        browser.wait("order.includes('share shown')", 90, "no \"Share this run\" after the game was lost")
         page.touch("touchEnd", (x, y, 1))
+        order = browser.eval("order")
+        check(order == ["posted", "share shown"], "the post and the link's offer came as %s" % order)
         words = browser.eval("document.getElementById('shared-text').textContent")
+        check(words.endswith("Posted before its link is offered."), "the notice says %r" % words)
         deadline = time.time() + 10
         while not menu_shown(page.game()):
             check(time.time() < deadline, "no menu after the game was lost: %s" %
                   describe(page.game()))
             time.sleep(0.2)
-
-        browser.wait("'ready' in document.getElementById('shared').dataset", 5,
-                     "the notice never took taps")
-        page.tap(*page.centre("#shared .post"))
-        browser.wait("document.getElementById('board-name').open", 5, "no name asked for")
-        browser.eval("document.querySelector('#board-name input').focus()")
-        browser.call("Input.insertText", text=NAME)
-        check(browser.eval("document.querySelector('#board-name input').value") == NAME,
-              "the name field holds %r" %
-              browser.eval("document.querySelector('#board-name input').value"))
-        page.tap(*page.centre("#board-name button[type=submit]"))
-        try:
-            browser.wait("document.getElementById('board').open && "
-                         "!!document.querySelector('#board-list li.you')", 30, "")
-        except Failure:
-            raise Failure("the board was not shown with the player's entry after posting; the"
-                          " page says %r" % browser.eval(
-                              "[document.getElementById('shared-text').textContent,"
-                              " document.querySelector('#board .said').textContent,"
-                              " document.getElementById('board-list').innerHTML,"
-                              " fetch('api/boards/today', {headers: {'X-Crawlway-Player':"
-                              " localStorage.getItem('crawlway-player')}}).then(r => r.text())]"))
-        said = browser.eval("document.querySelector('#board .said').textContent")
+        browser.eval("document.querySelector('#ended .show-board').click()")
+        browser.wait("document.getElementById('board').open && "
+                     "!!document.querySelector('#board-list li.you')", 30,
+                     "today's board shows no entry of the player's")
         rows = browser.eval("[...document.querySelectorAll('#board-list li')].map(li =>"
                             " [li.querySelector('.place').textContent, li.querySelector('.name')"
                             ".textContent, li.classList.contains('you')])")
         check(browser.eval("document.querySelector('#board-list i, #board-list b') === null"),
               "a name was taken as markup")
-        check(browser.eval("localStorage.getItem('crawlway-name')") == NAME,
-              "the name was not remembered")
         secret = browser.eval("localStorage.getItem('crawlway-player')")
         check(secret and len(secret) >= 16, "no player's secret kept: %r" % secret)
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
-        return words, said, rows, secret
+        return words, rows, secret
     finally:
         browser.close()
 
 
-def watched_from_the_board(url, expected):
-    """A fresh profile: the board from the start cover, Today, the entry's
-    Watch; the game's verdict."""
+def seen_not_watched(url, closes):
+    """A fresh profile: the board from the start cover, Today, the entry at
+    its place; its Watch says when the day's board closes."""
     browser = Browser()
     try:
         browser.call("Page.navigate", url=url)
@@ -135,11 +136,37 @@ def watched_from_the_board(url, expected):
         browser.click("#start .show-board")
         browser.wait("document.querySelectorAll('#board-list li').length > 0", 20,
                      "today's board shows no entry")
-        check(browser.eval("document.querySelector('#board-list li.you') === null"),
-              "a fresh profile has an entry of its own")
+        rows = browser.eval("[...document.querySelectorAll('#board-list li')].map(li =>"
+                            " [li.querySelector('.place').textContent, li.querySelector('.name').textContent])")
+        index = [name for _, name in rows].index(NAME) if NAME in [n for _, n in rows] else -1
+        check(index >= 0, "the posted entry is not on today's board in a fresh profile: %s" % rows)
+        browser.click("#board-list li:nth-child(%d) button" % (index + 1))
+        expected = "This game can be watched once its day's board closes, on %s." % closes
+        browser.wait("document.querySelector('#board .said').textContent === %s" % json.dumps(expected), 20,
+                     "watching today's entry from a fresh profile did not say when: %r" %
+                     browser.eval("document.querySelector('#board .said').textContent"))
+        check(not browser.eval("document.body.classList.contains('watching')"), "today's entry was watched")
+        print("fresh profile: the entry at place %s of today's board; Watch says %r" % (rows[index][0], expected))
+        return rows[index][0]
+    finally:
+        browser.close()
+
+
+def watched_and_reported(url, expected):
+    """A fresh profile once the day's board has closed: the entry watched
+    from the all-time board to the verdict the board gave, then reported."""
+    browser = Browser()
+    try:
+        browser.call("Page.navigate", url=url)
+        browser.wait("typeof play !== 'undefined' && !play.disabled && "
+                     "!document.querySelector('#start .show-board').hidden", 60,
+                     "no board's button on the start cover")
+        browser.click("#start .show-board")
+        browser.click("#board [data-board=all]")
+        browser.wait("[...document.querySelectorAll('#board-list li .name')].some(n => n.textContent === %s)"
+                     % json.dumps(NAME), 20, "the entry is not on the all-time board")
         index = browser.eval("[...document.querySelectorAll('#board-list li .name')]"
                              ".findIndex(n => n.textContent === %s)" % json.dumps(NAME))
-        check(index >= 0, "the posted entry is not on today's board in a fresh profile")
         browser.click("#board-list li:nth-child(%d) button" % (index + 1))
         browser.wait("document.getElementById('verdict').classList.contains('heard')", 30,
                      "the entry watched from the board gave no verdict")
@@ -148,8 +175,14 @@ def watched_from_the_board(url, expected):
               (said, expected))
         check(browser.eval("document.body.classList.contains('watching') && location.hash"
                            ".indexOf('#run=') === 0"), "the entry is not watched as a link's run")
+        check(browser.eval("getComputedStyle(document.getElementById('report')).display !== 'none'"),
+              "no \"Report this game\" while the entry is watched")
+        browser.eval("document.getElementById('report-entry').click()")
+        browser.wait("document.getElementById('report-text').textContent.startsWith('Reported')", 20,
+                     "the report was not taken: %r" %
+                     browser.eval("document.getElementById('report-text').textContent"))
         check(not browser.problems, "the console reported:\n  " + "\n  ".join(browser.problems))
-        print("fresh profile: the entry watched from today's board: %r" % said)
+        print("the day closed: the entry watched from the all-time board: %r, and reported" % said)
     finally:
         browser.close()
 
@@ -193,11 +226,13 @@ def test_board(site, data, board, game):
     state = tempfile.mkdtemp(prefix="crawlway-board-")
     server = subprocess.Popen([SERVE, site, board, data, state, "0"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
+    later = None
     try:
         line = server.stdout.readline()
         check(line.startswith("Crawlway: http://"), "serve.py said %r" % line)
         url = line.split()[1]
         board_pid = int(line.split("process ")[1].split(",")[0])
+        board_port = int(line.split("its board: http://127.0.0.1:")[1].split("/")[0])
         early = ask(url, "api/runs", {"run": day_run_by_the_desktop(game, data), "name": "Early",
                                       "player": "an-earlier-player-of-today"})
         check(early["verified"] and early["places"]["day"] == 1,
@@ -205,34 +240,59 @@ def test_board(site, data, board, game):
         print("posted first: the desktop's game of today, %s, place %d today" %
               (early["sentence"], early["places"]["day"]))
 
-        words, said, rows, secret = posted_by_touch(url, data)
+        words, rows, secret = posted_by_touch(url, data)
         today = urllib.request.Request(url + "api/boards/today?top=100",
                                        headers={"X-Crawlway-Player": secret})
         with urllib.request.urlopen(today, timeout=60) as answer:
             board_today = json.load(answer)
         you = board_today["you"]
         check(you and you["name"] == NAME, "the board's own answer names %s" % you)
-        level, score = words.rstrip(".").split(", ")
+        level, score = words.split(".")[0].split(", ")
         check((you["level"], you["score"]) == (int(level.split()[1]), int(score.split()[1])),
               "the board holds level %d, score %d; the game ended %r" %
               (you["level"], you["score"], words))
         expected_rows = [["%d." % e["place"], e["name"], e["entry"] == you["entry"]]
                          for e in board_today["entries"]]
         check(rows == expected_rows, "the page shows %s, the board %s" % (rows, expected_rows))
-        check(said.startswith("Place %d on today's board" % you["place"]),
-              "the page says %r of place %d" % (said, you["place"]))
+        check("Place %d on today's board" % you["place"] in words,
+              "the page says %r of place %d" % (words, you["place"]))
         check(you["place"] == (1 if you["score"] > 0 else 2),
               "a game of score %d placed %d after an earlier one of score 0" %
               (you["score"], you["place"]))
-        print("phone: today's field by touch, %s; posted as %r: %r, highlighted in %s" %
-              (words, NAME, said, rows))
+        print("phone: today's field by touch, posted as it ended as %r: %r, highlighted in %s" %
+              (NAME, words, rows))
 
-        watched_from_the_board(url, "Verified: level %d, score %d" % (you["level"], you["score"]))
+        day = board_today["day"]
+        closes = (datetime.date.fromisoformat(day) + datetime.timedelta(days=2)).isoformat()
+        place = seen_not_watched(url, closes)
+        check(place == "%d." % you["place"], "a fresh profile sees place %s, the board gives %d" %
+              (place, you["place"]))
+
+        # The board's clock moved past the day's grace day: the same state,
+        # the same port, behind the same page.
+        os.kill(board_pid, signal.SIGKILL)
+        later = subprocess.Popen([os.path.abspath(board), "--listen", "127.0.0.1:%d" % board_port,
+                                  "--state-dir", state, "--data", os.path.abspath(data), "--today", closes],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        for said in later.stderr:
+            if "listening on" in said:
+                break
+        threading.Thread(target=later.stderr.read, daemon=True).start()
+        watched_and_reported(url, "Verified: level %d, score %d" % (you["level"], you["score"]))
+        review = subprocess.run([os.path.abspath(board), "--state-dir", state, "review"],
+                                capture_output=True, text=True, check=True).stdout
+        check("%s  %s  level %d, score %d, %s, reported 1 times" % (you["entry"], NAME, you["level"],
+                                                                    you["score"], day) in review,
+              "crawlway-board review says:\n" + review)
+        print("crawlway-board review lists the report: %r" % review.splitlines()[0])
 
         def stop():
-            os.kill(board_pid, signal.SIGKILL)
+            later.kill()
         board_gone(url, stop)
     finally:
+        if later:
+            later.kill()
+            later.wait(30)
         server.terminate()
         server.wait(30)
         shutil.rmtree(state, ignore_errors=True)
