@@ -212,9 +212,9 @@ test-arm: arm ## run the armel builds' suites under qemu-arm
 # the handhelds whose firmwares install ports: built with Debian 11's cross
 # compiler against Debian 11's arm64 root (C library 2.31), its C++ runtime
 # linked in, with sdl12-compat from Debian 12 made loadable there
-# (scripts/aarch64-roots.sh); SDL_mixer built from its source with WAV
-# support only, SDL_ttf and FreeType linked in statically, as the port
-# ships it. `make test-aarch64` runs its suite under
+# (scripts/aarch64-roots.sh); the game itself, as the port ships it, with
+# SDL_mixer built from its source with WAV support only and SDL_ttf and
+# FreeType linked in statically. `make test-aarch64` runs its suite under
 # qemu-aarch64 on that root, with that root's SDL 2.
 AARCH64_BUILD ?= build-aarch64
 AARCH64_ROOT = $(CURDIR)/$(AARCH64_BUILD)
