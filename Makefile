@@ -216,19 +216,23 @@ test-arm: arm ## run the armel builds' suites under qemu-arm
 # the handhelds whose firmwares install ports: built with Debian 11's cross
 # compiler against Debian 11's arm64 root (C library 2.31), its C++ runtime
 # linked in, with sdl12-compat from Debian 12 made loadable there
-# (scripts/aarch64-roots.sh). `make test-aarch64` runs its suite under
+# (scripts/aarch64-roots.sh); the game itself, as the port ships it, with
+# SDL_mixer built from its source with WAV support only and SDL_ttf and
+# FreeType linked in statically. `make test-aarch64` runs its suite under
 # qemu-aarch64 on that root, with that root's SDL 2.
 AARCH64_BUILD ?= build-aarch64
 AARCH64_ROOT = $(CURDIR)/$(AARCH64_BUILD)
 AARCH64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake \
 	-DCRAWLWAY_ARM_PREFIX=$(AARCH64_ROOT)/cross/usr/bin/aarch64-linux-gnu- \
 	-DCRAWLWAY_ARM_SYSROOT=$(AARCH64_ROOT)/sysroot -DCMAKE_BUILD_TYPE=Release \
+	-DCRAWLWAY_PORT_MIXER_SOURCE=$(AARCH64_ROOT)/sdl-mixer \
 	"-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
 aarch64: ## cross-build the desktop configuration for Debian arm64 in build-aarch64/
 	sh scripts/install-deps.sh aarch64
 	sh scripts/aarch64-roots.sh $(AARCH64_ROOT)
 	cmake -S . -B $(AARCH64_BUILD)/port $(AARCH64_CMAKE)
-	nice cmake --build $(AARCH64_BUILD)/port -j2 --target crawlway crawlway_tests crawlway_testpad
+	nice cmake --build $(AARCH64_BUILD)/port -j2 --target crawlway crawlway_tests crawlway_testpad \
+		crawlway_gptokeyb
 
 # Under qemu-aarch64, Debian 11's SDL 2 (2.0.14) crashes in its shutdown
 # after watching for pads through udev; it looks for them in /dev/input
@@ -264,19 +268,27 @@ handheld-package: arm ## the handheld's SD-card folder and zip in dist/
 	sh scripts/handheld-package.sh $(ARM_BUILD)/handheld/crawlway dist
 
 # The port for the handheld firmwares that install ports, around the arm64
-# build: dist/crawlway-port/ and dist/crawlway.zip (scripts/handheld-port.sh).
-handheld-port: aarch64 ## the arm64 port for the handhelds' firmwares: dist/crawlway.zip
-	sh scripts/handheld-port.sh $(AARCH64_BUILD)/port/crawlway $(AARCH64_BUILD) dist
+# build (scripts/handheld-port.sh): dist/ports/crawlway/, the folder a pull
+# request to PortMaster's repository adds (porter's name: PORTER), and
+# dist/crawlway.zip, the port as a firmware installs it. It prints the
+# port's size and what it needs of the firmware.
+PORTER ?= The Crawlway authors
+handheld-port: aarch64 ## the arm64 port for the handhelds' firmwares: dist/ports/crawlway/ and dist/crawlway.zip
+	sh scripts/handheld-port.sh $(AARCH64_BUILD)/port/crawlway $(AARCH64_BUILD) dist "$(PORTER)"
 
-# The port on a stand-in firmware (tests/port/): unpacked into a fresh arm64
-# root run under qemu, started by its launcher with the stand-in's control
-# file, shown on screens of 640 x 480 and 1280 x 720, played with a pad
-# through the firmware's mapping, ended by the quit combination and by the
-# hotkey. The screenshots are kept in build-aarch64/shots/.
+# The port on a stand-in firmware (tests/port/launcher.sh): unpacked into a
+# fresh arm64 root run under qemu, started by its launcher on screens of
+# 640 x 480, 720 x 720, 1280 x 720 and 480 x 320, from the firmware's ports
+# folder and from an XDG one, played with a pad of raw buttons through the
+# firmware's mapping and the port's gptokeyb map, ended by the quit
+# combination and by the hotkey; and every binary of the port held to its
+# needs (tests/port/needs.sh). The screenshots are kept in build-aarch64/shots/.
 test-handheld-port: handheld-port ## the port's launcher and game on a stand-in firmware under qemu
 	sh scripts/install-deps.sh aarch64 test
+	sh tests/port/needs.sh dist/ports/crawlway
 	bash tests/port/launcher.sh dist/crawlway.zip $(AARCH64_BUILD) \
-		$(AARCH64_BUILD)/port/tests/libcrawlway_testpad.so $(AARCH64_BUILD)/shots
+		$(AARCH64_BUILD)/port/tests/libcrawlway_testpad.so $(AARCH64_BUILD)/port/tests/crawlway_gptokeyb \
+		$(AARCH64_BUILD)/shots
 
 # The cost of a playing frame against the handheld's budget: callgrind's count
 # of Update and Draw over BUDGET_FRAMES frames on x86-64, and the soft-float

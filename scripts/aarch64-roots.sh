@@ -3,15 +3,18 @@
 # 11 (bullseye), whose C library (2.31) is as old as the handheld firmwares
 # that install ports:
 #   DIR/sysroot  arm64 headers and libraries to build against (SDL_ttf,
-#                SDL_mixer, GoogleTest, SDL 2 at run time), and the root
-#                qemu-aarch64 runs programs in
+#                SDL_mixer, FreeType and what it needs, static too, GoogleTest,
+#                SDL 2 at run time), and the root qemu-aarch64 runs programs in
 #   DIR/cross    Debian 11's arm64 cross compiler (GCC 10), whose libstdc++
 #                is built against that same C library and is linked in
 #                statically
-#   DIR/firmware a bare arm64 root from Debian 12 with SDL 2 (2.26) and the C++
-#                runtime, as a firmware has them, standing
-#                in for a handheld firmware in the port's test, and the
-#                static qemu-aarch64 that runs its programs in a chroot
+#   DIR/firmware a bare arm64 root from Debian 12 with SDL 2 (2.26), as a
+#                firmware has it, standing in for a handheld firmware in the
+#                port's test (with the X test extension's library, through
+#                which its stand-in gptokeyb types), and the static
+#                qemu-aarch64 that runs its programs in a chroot
+#   DIR/sdl-mixer  SDL_mixer 1.2's source, Debian 11's upstream tarball, for
+#                the port's mixer with WAV support only
 #   DIR/sysroot.files  which package brought each file of the sysroot
 #   DIR/compat   sdl12-compat: Debian 11 has none, so Debian 12's arm64
 #                library, made loadable on the older C library (below)
@@ -29,7 +32,8 @@ dir=$(cd "$dir" && pwd)
 # of which package brought each file too.
 root() {
     name=$1 arch=$2 suite=$3 packages=$4 index=${5:-}
-    [ -e "$dir/$name/.made" ] && return 0
+    # A root is made again when its list of packages changed.
+    [ "$(cat "$dir/$name/.made" 2>/dev/null)" = "$packages" ] && return 0
     rm -rf "$dir/$name"
     nice -n 10 mmdebstrap --quiet --arch="$arch" --variant=extract --include="$packages" \
         --skip=cleanup/apt "$suite" "$dir/$name" "deb $mirror $suite main"
@@ -53,11 +57,11 @@ relative_links() {
     done
 }
 
-if [ ! -e "$dir/sysroot/.made" ]; then
-    root sysroot arm64 bullseye \
-        libsdl-ttf2.0-dev,libsdl-mixer1.2-dev,libgtest-dev,libgmock-dev,libc6-dev,libsdl2-2.0-0 index
+packages=libsdl-ttf2.0-dev,libsdl-mixer1.2-dev,libfreetype-dev,libbrotli-dev,libgtest-dev,libgmock-dev,libc6-dev,libsdl2-2.0-0
+if [ "$(cat "$dir/sysroot/.made" 2>/dev/null)" != "$packages" ]; then
+    root sysroot arm64 bullseye "$packages" index
     relative_links "$dir/sysroot"
-    : >"$dir/sysroot/.made"
+    echo "$packages" >"$dir/sysroot/.made"
 fi
 
 if [ ! -e "$dir/cross/.made" ]; then
@@ -101,8 +105,9 @@ if [ ! -e "$dir/compat/.made" ]; then
     : >"$dir/compat/.made"
 fi
 
-if [ ! -e "$dir/firmware/.made" ]; then
-    root firmware arm64 bookworm bash,dash,coreutils,procps,libstdc++6,libsdl2-2.0-0
+packages=bash,dash,coreutils,procps,libsdl2-2.0-0,libxtst6
+if [ "$(cat "$dir/firmware/.made" 2>/dev/null)" != "$packages" ]; then
+    root firmware arm64 bookworm "$packages"
     relative_links "$dir/firmware"
     # Only the one program of the static emulators is kept.
     rm -rf "$dir/qemu-static"
@@ -111,5 +116,22 @@ if [ ! -e "$dir/firmware/.made" ]; then
         dpkg-deb --fsys-tarfile qemu-user-static_*.deb |
         tar -x -O ./usr/bin/qemu-aarch64-static >qemu-aarch64-static &&
         chmod 755 qemu-aarch64-static && rm qemu-user-static_*.deb)
-    : >"$dir/firmware/.made"
+    echo "$packages" >"$dir/firmware/.made"
+fi
+
+# SDL_mixer's upstream source from Debian 11's source archive: apt checks
+# the tarball against the archive's signed index. Only the tarball is taken
+# (--tar-only); Debian's own changes are to parts the port builds without.
+if [ ! -e "$dir/sdl-mixer/.made" ]; then
+    rm -rf "$dir/sdl-mixer" "$dir/apt-source"
+    mkdir -p "$dir/apt-source/lists/partial" "$dir/sdl-mixer"
+    echo "deb-src $mirror bullseye main" >"$dir/apt-source/sources.list"
+    set -- -o Dir::Etc::SourceList="$dir/apt-source/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+        -o Dir::State::Lists="$dir/apt-source/lists" -o Dir::Cache="$dir/apt-source/cache" \
+        -o APT::Sandbox::User=root
+    apt-get -q "$@" update >/dev/null
+    (cd "$dir/apt-source" && apt-get -q "$@" source --tar-only --download-only sdl-mixer1.2 >/dev/null)
+    tar -xzf "$dir"/apt-source/sdl-mixer1.2_*.orig.tar.gz -C "$dir/sdl-mixer" --strip-components=1
+    rm -rf "$dir/apt-source"
+    : >"$dir/sdl-mixer/.made"
 fi

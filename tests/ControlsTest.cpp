@@ -1,10 +1,13 @@
 // The controls' table of the code against what the player reads: the
-// README's controls table (which the manual page is made from) and the
-// browser page's key line, its keys and its on-screen buttons.
+// README's controls table (which the manual page is made from), the
+// browser page's key line, its keys and its on-screen buttons, and the key
+// map the handheld port hands to the firmware's gptokeyb.
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -87,6 +90,27 @@ int BrowserKeyCode(SDLKey key)
     }
 }
 
+// gptokeyb's names of a pad's buttons, in the SDL layer's standard order.
+const char* const GptkButtons[] = {"a",  "b",  "x",  "y",  "back", "guide", "start", "l3",
+                                   "r3", "l1", "r1", "up", "down", "left",  "right"};
+
+// The key a gptokeyb key name types, or SDLK_UNKNOWN for one no control uses.
+SDLKey GptkKey(const std::string& name)
+{
+    static const std::pair<const char*, SDLKey> named[] = {
+        {"up", SDLK_UP},        {"down", SDLK_DOWN},
+        {"left", SDLK_LEFT},    {"right", SDLK_RIGHT},
+        {"enter", SDLK_RETURN}, {"backspace", SDLK_BACKSPACE},
+        {"esc", SDLK_ESCAPE},   {"numpadenter", SDLK_KP_ENTER},
+        {"space", SDLK_SPACE}};
+    for (const auto& n : named)
+        if (name == n.first)
+            return n.second;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return SDLKey(SDLK_a + (name[0] - 'a'));
+    return SDLK_UNKNOWN;
+}
+
 } // namespace
 
 TEST(Controls, TheReadmesTableIsTheGames)
@@ -165,4 +189,43 @@ TEST(Controls, EachButtonAndPadButtonOnce)
         EXPECT_TRUE(browserPads.insert(Controls[i].browserPad).second) << Controls[i].name;
         EXPECT_LT(Controls[i].button, int(ButtonCount));
     }
+}
+
+// The port's gptokeyb map: each pad button of a control types one of that
+// control's keys, each direction of the left stick too where the table says
+// the stick stands for it, and no line maps anything else.
+TEST(Controls, ThePortsKeyMapIsTheGames)
+{
+    std::stringstream in(Read(CRAWLWAY_SOURCE_DIR "/packaging/port/crawlway.gptk"));
+    std::map<std::string, std::string> map;
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        if (line.find_first_not_of(' ') == std::string::npos)
+            continue;
+        std::smatch match;
+        ASSERT_TRUE(
+            std::regex_match(line, match, std::regex(R"( *([a-z0-9_]+) *= *([a-z0-9_]+) *)")))
+            << "not a line of a key map: " << line;
+        EXPECT_TRUE(map.emplace(match[1], match[2]).second) << match[1] << " mapped twice";
+    }
+    std::map<std::string, int> expected; // gptokeyb's button name: the handheld's button
+    for (int i = 0; i < ControlCount; ++i) {
+        const Control& control = Controls[i];
+        ASSERT_GE(control.sdlPad, 0);
+        ASSERT_LT(size_t(control.sdlPad), std::size(GptkButtons));
+        const std::string button = GptkButtons[control.sdlPad];
+        expected[button] = control.button;
+        if (std::string(control.padName).find("left stick") != std::string::npos)
+            expected["left_analog_" + button] = control.button;
+    }
+    for (const auto& [button, handheld] : expected) {
+        if (!map.count(button)) {
+            ADD_FAILURE() << button << " is not in the key map";
+            continue;
+        }
+        EXPECT_EQ(ButtonForKey(GptkKey(map[button])), handheld)
+            << button << " = " << map[button] << " types no key of button " << handheld;
+    }
+    for (const auto& line : map)
+        EXPECT_TRUE(expected.count(line.first)) << line.first << " is no control's pad button";
 }

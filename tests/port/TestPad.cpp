@@ -1,15 +1,19 @@
-// A game pad for the port's test, preloaded into the game: when the game
-// brings up SDL's joysticks, an SDL 2 virtual joystick with 15 buttons is
-// attached first. It is a plain joystick, not a game controller: only the
-// firmware's mapping, handed over by the launcher, makes one of it. Each line
-// "BUTTON 1" or "BUTTON 0" written to the FIFO named by CRAWLWAY_TEST_PAD
-// presses or releases one of its raw buttons. Nothing of the C++ runtime is
-// used, so it loads into the game as it is.
+// A handheld's built-in pad for the port's test, preloaded into every program
+// the stand-in firmware starts: in each that brings up SDL 2's joysticks (the
+// game through the SDL layer, the stand-in gptokeyb directly), an SDL 2
+// virtual joystick with 15 raw buttons is attached first. It is a plain
+// joystick, as the pad of a handheld is: only the firmware's mapping makes a
+// game controller of it, and nothing here starts SDL 2's game-controller
+// subsystem. The pad's state is the file named by CRAWLWAY_TEST_PAD, one
+// character per raw button, '1' for held; each program reads it, as each
+// would read the one device, and sets its buttons as it finds them. Nothing
+// of the C++ runtime is used, so it loads into any program as it is.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
 namespace
 {
@@ -23,21 +27,28 @@ using SetButtonFunction = int (*)(void*, int, uint8_t);
 void* joystick = nullptr;
 SetButtonFunction setButton = nullptr;
 
-void* Listen(void* path)
+// Reads the pad's state every 10 ms, as a device is polled, and passes each
+// change on to the virtual joystick.
+void* Watch(void* path)
 {
+    char held[ButtonCount] = {};
+    const timespec period = {0, 10 * 1000 * 1000};
     for (;;) {
-        // Opening a FIFO waits for a writer; each writer's lines are read
-        // until it closes.
-        FILE* fifo = fopen(static_cast<const char*>(path), "r");
-        if (!fifo)
-            return nullptr;
-        char line[64];
-        int button = 0, down = 0;
-        while (fgets(line, sizeof line, fifo))
-            if (sscanf(line, "%d %d", &button, &down) == 2 && button >= 0 && button < ButtonCount)
-                setButton(joystick, button, uint8_t(down ? 1 : 0));
-        fclose(fifo);
+        char state[ButtonCount + 1] = {};
+        if (FILE* file = fopen(static_cast<const char*>(path), "r")) {
+            const size_t read = fread(state, 1, ButtonCount, file);
+            fclose(file);
+            for (size_t button = 0; button < read; ++button) {
+                const char now = state[button] == '1';
+                if (now != held[button]) {
+                    held[button] = now;
+                    setButton(joystick, int(button), uint8_t(now));
+                }
+            }
+        }
+        nanosleep(&period, nullptr);
     }
+    return nullptr;
 }
 
 void Attach()
@@ -58,10 +69,11 @@ void Attach()
     const auto open = reinterpret_cast<void* (*)(int)>(dlsym(sdl2, "SDL_JoystickOpen"));
     setButton = reinterpret_cast<SetButtonFunction>(dlsym(sdl2, "SDL_JoystickSetVirtualButton"));
     // A virtual joystick of unknown type: SDL 2 makes no mapping of its own
-    // for it.
+    // for it. Attaching one needs the joystick subsystem, which the program
+    // is starting anyway.
     const int unknownType = 0;
     int index = -1;
-    if (init && attach && open && setButton && init(InitJoystick | InitGameController) == 0)
+    if (init && attach && open && setButton && init(InitJoystick) == 0)
         index = attach(unknownType, 2, ButtonCount, 0);
     joystick = index >= 0 ? open(index) : nullptr;
     if (!joystick) {
@@ -78,29 +90,34 @@ void Attach()
     char text[33] = "";
     if (guid && guidString)
         guidString(guid(joystick), text, sizeof text);
-    const auto isController = reinterpret_cast<int (*)(int)>(dlsym(sdl2, "SDL_IsGameController"));
-    fprintf(stderr, "test pad: attached, GUID %s, %s\n", text,
-            isController && isController(index) ? "a game controller" : "not a game controller");
+    fprintf(stderr, "test pad: attached, GUID %s\n", text);
     pthread_t thread;
-    pthread_create(&thread, nullptr, Listen, const_cast<char*>(path));
+    pthread_create(&thread, nullptr, Watch, const_cast<char*>(path));
     pthread_detach(thread);
+}
+
+InitFunction Next(const char* name)
+{
+    return reinterpret_cast<InitFunction>(dlsym(RTLD_NEXT, name));
 }
 
 } // namespace
 
-// SDL 1.2's entry points, which sdl12-compat has, wrapped.
+// SDL_Init and SDL_InitSubSystem, wrapped: SDL 1.2's in the game, which
+// sdl12-compat has, and SDL 2's in the stand-in gptokeyb. Both number the
+// joystick subsystem alike; SDL 2's game controllers bring joysticks up too.
 extern "C" int SDL_Init(uint32_t flags)
 {
-    if (flags & InitJoystick)
+    if (flags & (InitJoystick | InitGameController))
         Attach();
-    static const auto next = reinterpret_cast<InitFunction>(dlsym(RTLD_NEXT, "SDL_Init"));
+    static const InitFunction next = Next("SDL_Init");
     return next(flags);
 }
 
 extern "C" int SDL_InitSubSystem(uint32_t flags)
 {
-    if (flags & InitJoystick)
+    if (flags & (InitJoystick | InitGameController))
         Attach();
-    static const auto next = reinterpret_cast<InitFunction>(dlsym(RTLD_NEXT, "SDL_InitSubSystem"));
+    static const InitFunction next = Next("SDL_InitSubSystem");
     return next(flags);
 }
