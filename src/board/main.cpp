@@ -9,6 +9,7 @@
 #include "board/Writer.h"
 #include "run/Daily.h"
 #include "run/Run.h"
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef CRAWLWAY_BOARD_DATA
@@ -38,6 +40,7 @@ const char* const Usage =
     "  --timeout SECONDS       for a whole request, and an idle connection (default 10)\n"
     "  --connections N         connections open at once (default 256)\n"
     "  --writers N             threads committing posts, PostgreSQL only (default 8)\n"
+    "  --verifiers N           threads replaying runs (default: one a processor core)\n"
     "  --today YYYY-MM-DD      the date taken as today, instead of the clock's (for tests)\n"
     "  --quiet                 no line per request on standard error\n";
 
@@ -71,6 +74,7 @@ int main(int argc, char** argv)
     ApiSettings apiSettings;
     std::string stateDir = ".", database, data = CRAWLWAY_BOARD_DATA, refusedNames;
     long writers = 8;
+    long verifiers = long(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::string> command;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -115,6 +119,8 @@ int main(int argc, char** argv)
             ok = Number(value, 1, 100000, number), serverSettings.connections = size_t(number);
         else if (option == "--writers")
             ok = Number(value, 1, 256, writers);
+        else if (option == "--verifiers")
+            ok = Number(value, 1, 256, verifiers);
         else if (option == "--today") {
             Day day;
             ok = ReadDay(value, day);
@@ -184,7 +190,9 @@ int main(int argc, char** argv)
         return Fail("cannot use the game's data folder " + data + ": " + strerror(errno));
     CVerifier verifier;
     std::string error;
-    if (!verifier.Start(1024, error))
+    // A run waits for a verifying thread no longer than a request may take.
+    if (!verifier.Start(size_t(verifiers), 1024,
+                        std::chrono::seconds(serverSettings.timeoutSeconds), error))
         return Fail(error);
 
     // A body holds a run's text, or a whole link to it, with a name and a
