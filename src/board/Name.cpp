@@ -1,5 +1,6 @@
 // Checking a name character by character, as UTF-8 decodes it.
 #include "board/Name.h"
+#include "run/Text.h"
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -7,33 +8,6 @@
 
 namespace
 {
-
-// The next character of `text` at `at`, strictly: no overlong forms, no
-// surrogates, nothing past U+10FFFF. False for a malformed sequence.
-bool NextCharacter(const std::string& text, size_t& at, uint32_t& code)
-{
-    const unsigned char lead = (unsigned char)text[at];
-    int extra = 0;
-    uint32_t least = 0;
-    if (lead < 0x80) {
-        code = lead;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-        code = lead & 0x1f, extra = 1, least = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        code = lead & 0x0f, extra = 2, least = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        code = lead & 0x07, extra = 3, least = 0x10000;
-    } else {
-        return false;
-    }
-    ++at;
-    for (int i = 0; i < extra; ++i, ++at) {
-        if (at >= text.size() || ((unsigned char)text[at] & 0xc0) != 0x80)
-            return false;
-        code = code << 6 | ((unsigned char)text[at] & 0x3f);
-    }
-    return code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
-}
 
 // Characters that show nothing, or change what others show: controls,
 // format characters (among them every direction mark, embedding, override
@@ -67,7 +41,7 @@ const char* NameProblem(const std::string& name)
     bool onlySpaces = true;
     for (size_t at = 0; at < name.size();) {
         uint32_t code = 0;
-        if (!NextCharacter(name, at, code))
+        if (!NextUtf8(name, at, code))
             return "The name is not valid UTF-8.";
         if (Hidden(code))
             return "The name holds a control, invisible or direction-changing character.";
@@ -84,11 +58,7 @@ const char* NameProblem(const std::string& name)
 
 std::string FoldName(const std::string& name)
 {
-    std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return folded;
+    return AsciiLower(name);
 }
 
 bool ReadRefusedNames(const std::string& path, std::set<std::string>& names, std::string& error)
