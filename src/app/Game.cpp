@@ -141,7 +141,7 @@ CGame::CGame()
       m_scoreNeeded(110), m_fast(false), m_paused(false), m_menuDrawn(-1), m_seed(0),
       m_fieldDraws(0), m_run(nullptr), m_recording(false), m_runFrame(0), m_recordPath(nullptr),
       m_watching(nullptr), m_headless(false), m_watchSpeed(1), m_watchStill(false),
-      m_inFrame(false), m_viewerHeld(0), m_unseen(false)
+      m_inFrame(false), m_viewerHeld(0), m_unseen(false), m_runEvent(0)
 {
 }
 

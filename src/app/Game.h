@@ -162,4 +162,5 @@ class CGame
     bool m_inFrame;        // inside StepFrame's rules: that frame counts as played
     uint32_t m_viewerHeld; // bit b: button b held while a run is watched
     bool m_unseen;         // started by InitUnseen: the libraries are Init's to shut down
+    size_t m_runEvent;     // the first of the played run's presses not yet applied
 };

@@ -14,12 +14,13 @@
 #include <thread>
 #include <vector>
 
-// The longest replay the board takes, far below what a run may hold: an hour
-// of play (62.5 frames a second), started at most 500,000 draws into its
-// session (hundreds of games). `make board-speed` prints what such a run
-// costs beside a ten-level run.
-const uint32_t VerifyFrameLimit = 225000;
-const uint64_t VerifyDrawLimit = 500000;
+// The longest replay the board takes, far below what a run may hold, so that
+// no run costs a verifying thread more than 20 ten-level runs: 53 minutes of
+// play (62.5 frames a second), started at most 200,000 draws into its
+// session (a ten-level game makes about 1,400). `make board-speed` prints
+// what such a run costs beside a ten-level run.
+const uint32_t VerifyFrameLimit = 200000;
+const uint64_t VerifyDrawLimit = 200000;
 
 class CGame;
 class CVerifier
