@@ -59,7 +59,11 @@ void VerifyOnThreads(benchmark::State& state)
     if (failed)
         state.SkipWithError("a run was not verified");
     state.SetItemsProcessed(int64_t(state.iterations() * clients * perClient));
+    // The same counters in every benchmark, as the CSV that make board-speed
+    // reads has one header.
     state.counters["threads"] = double(threads);
+    state.counters["frames"] = double(run.m_claim.frames);
+    state.counters["events"] = double(run.m_events.size());
 }
 
 // A run at the board's limits, replayed by a game as a verifying thread
@@ -91,6 +95,7 @@ void AtTheLimits(benchmark::State& state, bool paused)
         std::vector<uint32_t> ends;
         frames = game.ReplayHeadless(run, ends).frames;
     }
+    state.counters["threads"] = 1;
     state.counters["frames"] = double(frames);
     state.counters["events"] = double(run.m_events.size());
 }

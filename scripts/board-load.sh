@@ -24,7 +24,7 @@ echo "== verification"
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "../$build/bench/crawlway_bench" \
     --benchmark_filter='VerifyRun/TenLevels' --benchmark_format=csv 2>/dev/null) |
     awk -F, '
-        NR == 1 || /^name/ { for (i = 1; i <= NF; ++i) column[$i] = i; next }
+        /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); column[$i] = i } next }
         /^"VerifyOnThreads/ { n = $column["threads"]; rate[n] = $column["items_per_second"]; order[++threads] = n }
         /^"AtTheLimits\/Draws"/ { draws = $column["cpu_time"] }
         /^"AtTheLimits\/DrawsAndPausedFrames"/ { paused = $column["cpu_time"]; limit = $column["frames"] }

@@ -100,7 +100,8 @@ class BoardCases:
         def post(key, run, name, who):
             answers[key] = board.post(run, name, player(who))
 
-        posting = [threading.Thread(target=post, args=(i, run, "Costly %d" % i, 10 + i)) for i, run in enumerate(costly)]
+        posting = [threading.Thread(target=post, args=(i, run, "Costly %d" % i, 10 + i))
+                   for i, run in enumerate(costly)]
         posting.append(threading.Thread(target=post, args=("honest", corpus_run(PATHS, "ten-levels-1.txt"),
                                                           "Honest", 1)))
         for thread in posting:

@@ -51,7 +51,7 @@ def flood(paths, work, costly, honest, rate):
     def flooder(address, lane):
         sent = 0
         while time.monotonic() < end:
-            status, _ = post(board, address, costly[sent % len(costly)], "Flood %s %d" % (address, lane),
+            status, _ = post(board, address, costly[sent % len(costly)], "Flood %s-%d" % (address.split(".")[-1], lane),
                              "flood-player-%s-%d" % (address.replace(".", "-"), lane))
             sent += 1
             with lock:
