@@ -17,8 +17,8 @@ echo "== verification"
     --benchmark_filter='VerifyRun' --benchmark_format=csv 2>/dev/null) |
     awk -F, '/^"VerifyRun/ { gsub(/"/, "", $1); printf "%s: %.3f ms of processor time a run, %.0f runs a second a core\n", $1, $4, 1000 / $4 }'
 # Ten-level runs a second on 1 and on N threads, and the costliest replays in
-# ten-level runs: the limit's draws alone, with paused frames, and an hour
-# of play at the ten-level run's cost a frame.
+# ten-level runs: the limit's draws alone, with the limit's frames paused,
+# and with the limit's frames of play at the ten-level run's cost a frame.
 (cd data && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "../$build/bench/crawlway_board_bench" \
     --benchmark_format=csv 2>/dev/null
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "../$build/bench/crawlway_bench" \
