@@ -111,7 +111,7 @@ test-board: ## the board server's API suite on SQLite and PostgreSQL
 board-speed: ## the board's posts, reads and verification under load; prints figures
 	sh scripts/install-deps.sh board
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCRAWLWAY_BENCH=ON
-	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs crawlway_bench
+	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs crawlway_bench crawlway_board_bench
 	bash scripts/board-load.sh $(BUILD)
 
 # The browser version, built with Debian's Emscripten: $(WEB_BUILD)/site/ is

@@ -1,6 +1,7 @@
 // Link-time seams of the test binary; see Seams.h.
 #include "Seams.h"
 #include <SDL_ttf.h>
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ namespace
 bool scripted = false;
 std::vector<int> script;
 size_t next = 0;
-int calls = 0;
+// Atomic: games replaying side by side in threads draw at once.
+std::atomic<int> calls{0};
 bool clockOn = false;
 Uint32 clockNow = 0;
 Uint32 clockStep = 0;

@@ -13,7 +13,8 @@ namespace seams
 {
 
 // rand() returns these values in order from now on; running out of them
-// fails the test. Without a script, rand() is the C library's.
+// fails the test. Without a script, rand() is the game's own
+// (src/platform/Random.cpp).
 void ScriptRand(const std::vector<int>& values);
 // Number of rand() calls since the last ScriptRand (or reset).
 int RandCalls();

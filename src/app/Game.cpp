@@ -141,7 +141,7 @@ CGame::CGame()
       m_scoreNeeded(110), m_fast(false), m_paused(false), m_menuDrawn(-1), m_seed(0),
       m_fieldDraws(0), m_run(nullptr), m_recording(false), m_runFrame(0), m_recordPath(nullptr),
       m_watching(nullptr), m_headless(false), m_watchSpeed(1), m_watchStill(false),
-      m_seedGiven(false), m_inFrame(false), m_viewerHeld(0)
+      m_seedGiven(false), m_inFrame(false), m_viewerHeld(0), m_unseen(false), m_runEvent(0)
 {
 }
 
@@ -299,6 +299,27 @@ try {
     return false;
 }
 
+bool CGame::InitUnseen()
+try {
+    // Pictures are converted to the display's format, which Init opened.
+    if (m_running || !SDL_GetVideoSurface())
+        return false;
+    m_unseen = true;
+    m_menu = new CMenu(nullptr);
+    m_cursor = new CCursor();
+    m_level = new CLevel();
+    m_beetle = new CBeetle();
+    m_gauge = new CInchGauge();
+    m_menu->m_active = true;
+    m_running = true;
+    return true;
+} catch (const char*) {
+    return LoadFailed("Tiles.bmp", SDL_GetError());
+} catch (const std::exception& exception) {
+    fprintf(stderr, "Crawlway: start-up failed: %s\n", exception.what());
+    return false;
+}
+
 CGame::~CGame()
 {
     delete[] m_buttons;
@@ -309,6 +330,8 @@ CGame::~CGame()
     delete m_beetle;
     delete m_menu;
     delete m_pause;
+    if (m_unseen)
+        return;
     // The menu, which borrows the font, is gone before the font is closed.
     if (m_font)
         TTF_CloseFont(m_font);

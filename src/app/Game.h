@@ -34,6 +34,11 @@ class CGame
 
     // Start-up; false when something the game cannot do without is missing.
     bool Init();
+    // Start-up of a game that only replays runs unseen (VerifyRun), beside a
+    // game started with Init in this process and in this thread: pictures of
+    // its own, no display, sound or fonts. Replaying in a thread of its own,
+    // it draws its own random numbers, so several verify side by side.
+    bool InitUnseen();
     // The main loop, until m_running falls, or a hang-up, quit, interrupt or
     // terminate signal has come (even during start-up).
     void Run();
@@ -172,4 +177,6 @@ class CGame
 
     bool m_inFrame;        // inside StepFrame's rules: that frame counts as played
     uint32_t m_viewerHeld; // bit b: button b held while a run is watched
+    bool m_unseen;         // started by InitUnseen: the libraries are Init's to shut down
+    size_t m_runEvent;     // the first of the played run's presses not yet applied
 };

@@ -40,6 +40,7 @@ void CGame::StartFrom(const CRun& run)
     m_fast = false;
     m_running = true;
     m_runFrame = 0;
+    m_runEvent = 0;
 }
 
 void CGame::StartToday()
@@ -72,13 +73,21 @@ bool CGame::StepFrame()
 
 void CGame::ApplyRunEvents(const CRun& run)
 {
-    // The presses that came before this frame, as they came.
+    // The presses that came before this frame, as they came. They are found
+    // from where the last frame's ended, so that a frame costs the same with
+    // a hundred thousand presses as with none; searched for only when the
+    // frame went back.
     const std::vector<RunEvent>& events = run.m_events;
-    auto first =
-        std::lower_bound(events.begin(), events.end(), m_runFrame,
-                         [](const RunEvent& e, uint32_t frame) { return e.frame < frame; });
-    for (; first != events.end() && first->frame == m_runFrame && m_running; ++first)
-        ApplyEvent(first->button, RunKind(first->kind));
+    size_t& at = m_runEvent;
+    if (at > events.size() || (at > 0 && events[at - 1].frame >= m_runFrame))
+        at = size_t(
+            std::lower_bound(events.begin(), events.end(), m_runFrame,
+                             [](const RunEvent& e, uint32_t frame) { return e.frame < frame; }) -
+            events.begin());
+    while (at < events.size() && events[at].frame < m_runFrame)
+        ++at;
+    for (; at < events.size() && events[at].frame == m_runFrame && m_running; ++at)
+        ApplyEvent(events[at].button, RunKind(events[at].kind));
 }
 
 bool CGame::StepRun(const CRun& run, bool* levelEnded)

@@ -1,5 +1,6 @@
 // Reading a post's body and quoting strings for answers.
 #include "board/Json.h"
+#include "run/Text.h"
 #include <cstdint>
 #include <cstdio>
 
@@ -53,11 +54,7 @@ bool ReadHex4(Cursor& c, uint32_t& value)
         return false;
     value = 0;
     for (int i = 0; i < 4; ++i) {
-        const char h = c.text[c.at++];
-        const int digit = h >= '0' && h <= '9'   ? h - '0'
-                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                 : -1;
+        const int digit = HexDigit(c.text[c.at++]);
         if (digit < 0)
             return false;
         value = value * 16 + uint32_t(digit);

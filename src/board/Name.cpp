@@ -1,6 +1,7 @@
 // Checking and comparing names with ICU: its character properties, its
 // normalizer and its confusable skeletons, never a table of our own.
 #include "board/Name.h"
+#include "run/Text.h"
 #include <cerrno>
 #include <cstring>
 #include <fstream>

@@ -1,6 +1,7 @@
 // The player's secret and hashing. SHA-256 comes from nettle, which Debian
 // keeps up to date and which brings no more than the hash itself.
 #include "board/Player.h"
+#include "run/Text.h"
 #include <nettle/sha2.h>
 
 bool SecretIsValid(const std::string& secret)
@@ -21,13 +22,7 @@ std::string Sha256Hex(const std::string& text)
     sha256_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
     uint8_t digest[SHA256_DIGEST_SIZE];
     sha256_digest(&context, sizeof digest, digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (const uint8_t byte : digest) {
-        out += hex[byte >> 4];
-        out += hex[byte & 15];
-    }
-    return out;
+    return HexText(digest, sizeof digest);
 }
 
 const char BadSecret[] =

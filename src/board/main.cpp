@@ -11,6 +11,7 @@
 #include "run/Daily.h"
 #include "run/Link.h"
 #include "run/Run.h"
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef CRAWLWAY_BOARD_DATA
@@ -44,6 +46,7 @@ const char* const Usage =
     "                          excepted (default 32)\n"
     "  --writers N             threads committing posts, PostgreSQL only (default 8)\n"
     "  --day-quota N           runs stored a day per client address (default 200; 0: none)\n"
+    "  --verifiers N           threads replaying runs (default: one a processor core)\n"
     "  --today YYYY-MM-DD      the date taken as today, instead of the clock's (for tests)\n"
     "  --quiet                 no line per request on standard error\n";
 
@@ -97,6 +100,7 @@ int main(int argc, char** argv)
     ApiSettings apiSettings;
     std::string stateDir = ".", database, data = CRAWLWAY_BOARD_DATA, refusedNames;
     long writers = 8;
+    long verifiers = long(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::string> command;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -146,6 +150,8 @@ int main(int argc, char** argv)
             ok = Number(value, 0, 1000000, number), apiSettings.dayQuota = number;
         else if (option == "--writers")
             ok = Number(value, 1, 256, writers);
+        else if (option == "--verifiers")
+            ok = Number(value, 1, 256, verifiers);
         else if (option == "--today") {
             Day day;
             ok = ReadDay(value, day);
@@ -225,7 +231,9 @@ int main(int argc, char** argv)
         return Fail("cannot use the game's data folder " + data + ": " + strerror(errno));
     CVerifier verifier;
     std::string error;
-    if (!verifier.Start(1024, error))
+    // A run waits for a verifying thread no longer than a request may take.
+    if (!verifier.Start(size_t(verifiers), 1024,
+                        std::chrono::seconds(serverSettings.timeoutSeconds), error))
         return Fail(error);
 
     // A body holds a run's text, or a whole link to it, with a name and a

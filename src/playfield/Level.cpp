@@ -6,7 +6,9 @@
 namespace
 {
 
-uint64_t draws = 0;
+// Per thread, as the random numbers are: threads that replay runs side by
+// side count each their own.
+thread_local uint64_t draws = 0;
 
 // rand(), counted.
 int Random()

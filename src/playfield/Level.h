@@ -4,9 +4,9 @@
 #include "gfx/GfxObject.h"
 #include "playfield/Cell.h"
 
-// The playfield's draws from rand() since they were last counted from zero,
-// which the game does as it seeds the generator: with the seed, they say
-// where in the sequence of random numbers the game stands.
+// The playfield's draws from rand() in this thread since they were last
+// counted from zero, which the game does as it seeds the generator: with the
+// seed, they say where in the sequence of random numbers the game stands.
 uint64_t RandomDraws();
 void CountRandomDrawsFromZero();
 

@@ -5,6 +5,7 @@
 // is only ever the run's own characters in their order; whether they make
 // the run they claim to be is the verdict's to say.
 #include "run/Link.h"
+#include "run/Text.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,32 +53,13 @@ bool IsOpening(uint32_t c)
     return (c > 0 && c < 0x80 && strchr("([{<\"'`", int(c))) || c == 0x2018 || c == 0x201c;
 }
 
-int HexDigit(char c)
-{
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-}
-
-// The UTF-8 character at `at`, its bytes taken by `byte`, which gives -1
-// where there is none; `width` is the bytes one byte takes in the text.
+// The UTF-8 character at `at`, or NoCharacter for the one byte there.
 template <typename ByteAt> Unit Utf8(const ByteAt& byte, size_t at, size_t width)
 {
-    const int lead = byte(at);
-    if (lead < 0x80)
-        return {uint32_t(lead), at + width, false};
-    const int more = lead >= 0xf0 && lead < 0xf5 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc2 ? 1 : -1;
-    if (more < 0 || lead >= 0xf5)
-        return {NoCharacter, at + width, false};
-    uint32_t code = uint32_t(lead) & (0x3f >> more);
-    for (int i = 1; i <= more; ++i) {
-        const int next = byte(at + i * width);
-        if (next < 0x80 || next > 0xbf)
-            return {NoCharacter, at + width, false};
-        code = code << 6 | uint32_t(next & 0x3f);
-    }
-    return {code, at + (more + 1) * width, false};
+    Unit unit = {NoCharacter, at + width, false};
+    if (!DecodeUtf8(byte, at, width, unit.code, unit.next))
+        unit = {NoCharacter, at + width, false};
+    return unit;
 }
 
 // A browser escapes in an address the spaces and quotes a link was pasted

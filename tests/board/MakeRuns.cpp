@@ -2,6 +2,7 @@
 // (or a day's seed), a cursor cell and a few seeded presses, replayed to
 // their end, with the result the replay reaches as their claim, and proved.
 //   crawlway_board_runs [--seed S] [--day YYYY-MM-DD] [--count N] [--presses K] [--forge]
+//                       [--draws D] [--paused F]
 // prints N distinct runs' texts, one a line; --forge changes each claim's
 // score after it is proved, so that the run no longer verifies.
 //   crawlway_board_runs --vary KIND < runs
@@ -11,6 +12,8 @@
 //           spread over the game (junk that makes the text long)
 //   paused  a pause of 60 frames half way, with a turn pressed during it
 //   quit    cut at the middle of its last level, where it quits
+// --draws starts each D draws into its session; --paused pauses it in its
+// first frame and ends it after F frames, all paused: the costliest replays.
 // Run from the game's data folder on SDL's dummy drivers.
 #include "app/Game.h"
 #include "platform/Platform.h"
@@ -102,7 +105,8 @@ bool Vary(CGame& game, const std::string& kind, CRun& run)
 
 int main(int argc, char** argv)
 {
-    uint32_t seed = 1, count = 1, presses = 0;
+    uint32_t seed = 1, count = 1, presses = 0, paused = 0;
+    uint64_t draws = 0;
     bool forge = false, daily = false;
     std::string vary;
     Day day;
@@ -114,6 +118,10 @@ int main(int argc, char** argv)
             count = uint32_t(strtoul(argv[++i], nullptr, 10));
         else if (strcmp(argv[i], "--presses") == 0 && more)
             presses = uint32_t(strtoul(argv[++i], nullptr, 10));
+        else if (strcmp(argv[i], "--draws") == 0 && more)
+            draws = strtoull(argv[++i], nullptr, 10);
+        else if (strcmp(argv[i], "--paused") == 0 && more)
+            paused = uint32_t(strtoul(argv[++i], nullptr, 10));
         else if (strcmp(argv[i], "--day") == 0 && more && ReadDay(argv[i + 1], day))
             daily = true, ++i;
         else if (strcmp(argv[i], "--forge") == 0)
@@ -147,10 +155,12 @@ int main(int argc, char** argv)
     for (uint32_t attempt = 0; made.size() < count && attempt < count * 20 + 100; ++attempt) {
         CRun run;
         run.m_seed = daily ? DaySeed(day) : seed + attempt;
-        run.m_draws = 0;
+        run.m_draws = draws;
         run.m_cursorCol = int32_t(pick() % 8);
         run.m_cursorRow = int32_t(pick() % 6);
         uint32_t frame = 0;
+        if (paused)
+            run.m_events.push_back({0, 0, RunPause});
         for (uint32_t p = 0; p < presses; ++p) {
             frame += 1 + pick() % 40;
             const uint8_t button = uint8_t(buttons[pick() % 6]);
@@ -159,7 +169,7 @@ int main(int argc, char** argv)
             frame += 2;
         }
         // Played to its loss, or for as long as a run may last.
-        run.m_claim.frames = RunFrameLimit;
+        run.m_claim.frames = paused ? paused : RunFrameLimit;
         run.m_claim = game.ReplayHeadless(run, run.m_levelEnds);
         while (!run.m_events.empty() && run.m_events.back().frame >= run.m_claim.frames)
             run.m_events.pop_back();

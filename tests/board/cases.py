@@ -10,7 +10,7 @@ import tempfile
 import threading
 import time
 
-from common import PATIENCE, TODAY, YESTERDAY, Board, corpus_run, make_runs
+from common import PATIENCE, TODAY, YESTERDAY, Board, corpus_run, make_runs, verify_limits
 
 # Set by the suite before the cases run: the binaries and data, and the
 # folder each case works in.
@@ -110,6 +110,36 @@ class BoardCases:
             status, _, body = board.request("GET", missing)
             self.assertEqual(status, 404, missing)
             self.assertIn("error", body)
+
+    def test_a_run_costlier_than_the_board_replays_is_refused_and_others_are_answered(self):
+        frames, draws = verify_limits(PATHS)
+        board = self.start("--verifiers", "1", "--rate", "0")
+        # Past the board's limits, refused at once, with the limits said.
+        for over in (runs("overdrawn", seed=700, count=1, draws=draws + 1),
+                     runs("overlong", seed=710, count=1, paused=frames + 1)):
+            status, body = board.post(over[0], "Costly", player(3))
+            self.assertEqual(status, 422, body)
+            self.assertIn("This board replays runs of up to", body["sentence"])
+        # At the limits, the costliest replays, posted side by side on one
+        # verifying thread: each is verified, and so is an honest post sent
+        # among them.
+        costly = runs("costly", seed=720, count=6, presses=300, draws=draws, paused=frames)
+        answers = {}
+
+        def post(key, run, name, who):
+            answers[key] = board.post(run, name, player(who))
+
+        posting = [threading.Thread(target=post, args=(i, run, "Costly %d" % i, 10 + i))
+                   for i, run in enumerate(costly)]
+        posting.append(threading.Thread(target=post, args=("honest", corpus_run(PATHS, "ten-levels-1.txt"),
+                                                          "Honest", 1)))
+        for thread in posting:
+            thread.start()
+        for thread in posting:
+            thread.join()
+        for key, (status, body) in answers.items():
+            self.assertEqual((status, body["verified"]), (200, True), key)
+        self.assertEqual(answers["honest"][1]["level"], 11)
 
     def test_a_refused_run_gets_the_games_sentence_and_changes_nothing(self):
         board = self.start()

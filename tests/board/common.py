@@ -6,6 +6,7 @@ import http.client
 import json
 import os
 import pwd
+import re
 import resource
 import shutil
 import signal
@@ -30,11 +31,21 @@ class Paths:
         self.pace = os.path.join(build, "crawlway_pace")
         self.data = os.path.join(source, "data")
         self.corpus = os.path.join(source, "fuzz", "corpus", "run")
+        self.verifier_header = os.path.join(source, "src", "board", "Verifier.h")
 
 
-def make_runs(paths, seed, count, presses=10, day=None, forge=False):
+def verify_limits(paths):
+    """The longest replay the board takes, (frames, draws), as its header says."""
+    with open(paths.verifier_header) as f:
+        text = f.read()
+    return tuple(int(re.search(r"\b%s = (\d+);" % name, text).group(1))
+                 for name in ("VerifyFrameLimit", "VerifyDrawLimit"))
+
+
+def make_runs(paths, seed, count, presses=10, day=None, forge=False, draws=0, paused=0):
     """Distinct runs' texts, made by the game and proved before they are given."""
-    args = [paths.make_runs, "--seed", str(seed), "--count", str(count), "--presses", str(presses)]
+    args = [paths.make_runs, "--seed", str(seed), "--count", str(count), "--presses", str(presses),
+            "--draws", str(draws), "--paused", str(paused)]
     if day:
         args += ["--day", day]
     if forge:
