@@ -5,6 +5,7 @@
 // from an HttpResponse, but for the 408 of CConnections.
 #include "board/Server.h"
 #include "board/ReadRequest.h"
+#include "run/Text.h"
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -26,14 +27,6 @@ int64_t NowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    return first == std::string::npos
-               ? ""
-               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 } // namespace

@@ -233,7 +233,7 @@ int main(int argc, char** argv)
     std::string error;
     // A run waits for a verifying thread no longer than a request may take.
     if (!verifier.Start(size_t(verifiers), 1024,
-                        std::chrono::seconds(serverSettings.timeoutSeconds), error))
+                        std::chrono::milliseconds(serverSettings.timeoutMs), error))
         return Fail(error);
 
     // A body holds a run's text, or a whole link to it, with a name and a
