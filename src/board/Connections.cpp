@@ -7,17 +7,12 @@
 #include <chrono>
 #include <sys/socket.h>
 
-namespace
-{
-
 int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-} // namespace
 
 CConnections::CConnections(size_t perAddress, int64_t timeoutMs, std::string lateAnswer)
     : m_perAddress(perAddress), m_timeoutMs(timeoutMs), m_lateAnswer(std::move(lateAnswer))

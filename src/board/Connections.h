@@ -23,6 +23,10 @@ struct Peer {
     int64_t since = 0; // when the state began, on a steady clock's ms
 };
 
+// Milliseconds on a clock that only goes forward: what connections' and
+// requests' times are counted on.
+int64_t NowMs();
+
 class CConnections
 {
   public:

@@ -19,17 +19,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace
-{
-
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 struct CServer::Exchange {
     Peer* peer = nullptr;
