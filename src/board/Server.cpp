@@ -19,7 +19,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-
 struct CServer::Exchange {
     Peer* peer = nullptr;
     MHD_Connection* connection = nullptr;
