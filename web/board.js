@@ -206,6 +206,8 @@
     var length = Array.from(nameInput.value.trim()).length;
     document.getElementById('name-count').textContent = length + ' of ' + NameLength +
         ' characters' + (length > NameLength ? ': too long' : '');
+    // The board refuses a name past its length; the page does not send one.
+    nameForm.querySelector('button[type=submit]').disabled = length < 1 || length > NameLength;
   }
   nameInput.addEventListener('input', countName);
   nameForm.querySelector('form').addEventListener('submit', function (event) {
@@ -226,7 +228,7 @@
     nameInput.value = name || '';
     countName();
     document.getElementById('board-always').checked = stored(AlwaysKey) === '1';
-    nameForm.querySelector('.said').textContent = sentence;
+    nameForm.querySelector('[role=status]').textContent = sentence;
     nameForm.showModal();
   }
 

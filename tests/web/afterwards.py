@@ -8,7 +8,7 @@ instead, and a tap on the game's screen reaches nothing. The menu's second
 entry, on this page with a board, reads "View Highscore" and opens the
 board, which is back by then. "Start Game" lays a field unlike today's, and
 that game is quit. From "Your runs" on the closing screen the game of today
-is posted (its name counted as it is typed, a name too long refused, not
+is posted (its name counted as it is typed, a name too long not posted, not
 cut) and stands on today's board; the other game, watched from there as the
 player's own and posted from the viewer's closing screen, is told which
 entry stays. Last, today's field is started again from a lost game's
@@ -174,9 +174,8 @@ def played(url, restart):
         check(counted == "20 of 16 characters: too long", "the name's count reads %r" % counted)
         check(browser.eval("document.querySelector('#board-name input').value") == TOO_LONG,
               "the name was cut as it was typed")
-        browser.click("#board-name button[type=submit]")
-        refused = browser.eval("document.querySelector('#board-name .said').textContent")
-        check(refused == "A name is 1 to 16 characters long.", "a long name: %r" % refused)
+        check(browser.eval("document.querySelector('#board-name button[type=submit]').disabled"),
+              "a name too long can be posted")
         browser.eval("document.querySelector('#board-name input').select()")
         browser.call("Input.insertText", text=NAME)
         browser.click("#board-name button[type=submit]")
@@ -206,7 +205,10 @@ def played(url, restart):
         browser.wait("!document.querySelector('#ended .post').hidden", 30,
                      "the viewer's closing screen offers no Post for the player's own game")
         browser.click("#ended .post")
-        browser.wait("document.getElementById('board').open", 30, "the second post shows no board")
+        # A game no better than the entry is not stored: no board opens for it,
+        # and the page says which entry stays.
+        browser.wait("!['', 'Posting…'].includes(document.querySelector('#ended .said').textContent)",
+                     30, "the second post was never answered")
         second = browser.eval("document.querySelector('#ended .said').textContent")
         if score > 0:
             check(second == "Your entry stays at place 1 of all time: level %d, score %d. This"

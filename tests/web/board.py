@@ -100,8 +100,10 @@ def posted_by_touch(url, data):
         page.touch("touchEnd", (x, y, 1))
         order = browser.eval("order")
         check(order == ["posted", "share shown"], "the post and the link's offer came as %s" % order)
-        words = browser.eval("document.getElementById('shared-text').textContent")
-        check(words.endswith("Posted before its link is offered."), "the notice says %r" % words)
+        words = browser.eval("[document.getElementById('shared-text').textContent,"
+                             " document.getElementById('shared-said').textContent]")
+        check(words[0].startswith("Level ") and words[1].endswith("Posted before its link is offered."),
+              "the notice says %r" % words)
         deadline = time.time() + 10
         while not menu_shown(page.game()):
             check(time.time() < deadline, "no menu after the game was lost: %s" %
@@ -247,14 +249,14 @@ def test_board(site, data, board, game):
             board_today = json.load(answer)
         you = board_today["you"]
         check(you and you["name"] == NAME, "the board's own answer names %s" % you)
-        level, score = words.split(".")[0].split(", ")
+        level, score = words[0].split(".")[0].split(", ")
         check((you["level"], you["score"]) == (int(level.split()[1]), int(score.split()[1])),
               "the board holds level %d, score %d; the game ended %r" %
               (you["level"], you["score"], words))
         expected_rows = [["%d." % e["place"], e["name"], e["entry"] == you["entry"]]
                          for e in board_today["entries"]]
         check(rows == expected_rows, "the page shows %s, the board %s" % (rows, expected_rows))
-        check("Place %d on today's board" % you["place"] in words,
+        check("Place %d on today's board" % you["place"] in words[1],
               "the page says %r of place %d" % (words, you["place"]))
         check(you["place"] == (1 if you["score"] > 0 else 2),
               "a game of score %d placed %d after an earlier one of score 0" %
