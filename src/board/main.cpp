@@ -80,8 +80,10 @@ void PrintReview(const std::vector<Review>& list)
                review.name.c_str(), (long long)review.level, (long long)review.score,
                review.day.empty() ? "" : (", " + review.day).c_str(),
                review.held ? ", held (approve or hide-entry)" : "",
-               review.reports ? (", reported " + std::to_string(review.reports) + " times").c_str()
-                              : "",
+               review.reports == 1 ? ", reported once"
+               : review.reports
+                   ? (", reported " + std::to_string(review.reports) + " times").c_str()
+                   : "",
                RunFragment(run).c_str());
     }
 }

@@ -283,7 +283,7 @@ def test_board(site, data, board, game):
         watched_and_reported(url, "Verified: level %d, score %d" % (you["level"], you["score"]))
         review = subprocess.run([os.path.abspath(board), "--state-dir", state, "review"],
                                 capture_output=True, text=True, check=True).stdout
-        check("%s  %s  level %d, score %d, %s, reported 1 times" % (you["entry"], NAME, you["level"],
+        check("%s  %s  level %d, score %d, %s, reported once" % (you["entry"], NAME, you["level"],
                                                                     you["score"], day) in review,
               "crawlway-board review says:\n" + review)
         print("crawlway-board review lists the report: %r" % review.splitlines()[0])
