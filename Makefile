@@ -6,11 +6,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 
 # The package sets the build installs first: the tests' when tests are asked
-# for, and the board's libraries for make serve.
-DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)$(if $(filter serve,$(MAKECMDGOALS)), serve)
-
-.PHONY: run serve test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
-	test-classic-sdl test-handheld arm test-arm handheld-package aarch64 test-aarch64 handheld-port test-handheld-port frame-budget test-under-load help
+# for.
+DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
 run: build ## build, then play in data/ (installs missing packages first)
 	cd data && ../$(BUILD)/crawlway
@@ -18,11 +15,17 @@ run: build ## build, then play in data/ (installs missing packages first)
 # The browser version with a board, on this machine: crawlway-board on a
 # SQLite file in $(BUILD)/board-state behind scripts/serve.py, which serves
 # the page on http://127.0.0.1:$(SERVE_PORT)/ and passes /api/ to the board.
+# The port is asked for first, so that a taken one costs no build; then only
+# the page and the board are built, not the tests.
 SERVE_PORT ?= 8000
 serve: export NODE_PATH = /usr/share/nodejs
-serve: web build ## the browser version and its board on http://127.0.0.1:8000/ (SERVE_PORT)
-	@test -x $(BUILD)/crawlway-board || { echo "make serve: crawlway-board was not built; it needs libsqlite3-dev libpq-dev nettle-dev"; exit 1; }
-	scripts/serve.py $(WEB_BUILD)/site $(BUILD)/crawlway-board data $(BUILD)/board-state $(SERVE_PORT)
+serve: ## the browser version and its board on http://127.0.0.1:8000/ (SERVE_PORT)
+	@sh scripts/install-deps.sh serve
+	@scripts/serve.py --check $(SERVE_PORT)
+	$(web_site)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j2 --target crawlway-board
+	@scripts/serve.py $(WEB_BUILD)/site $(BUILD)/crawlway-board data $(BUILD)/board-state $(SERVE_PORT)
 
 # Every target with its description; a target in .PHONY without one fails
 # the list, so it cannot fall behind the Makefile.
@@ -118,10 +121,13 @@ board-speed: ## the board's posts, reads and verification under load; prints fig
 # Emscripten find its JavaScript modules when `node` is not Debian's own.
 WEB_BUILD ?= build-web
 web: export NODE_PATH = /usr/share/nodejs
-web: ## build the browser version into build-web/site/
-	sh scripts/install-deps.sh web
+define web_site
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_site
+endef
+web: ## build the browser version into build-web/site/
+	sh scripts/install-deps.sh web
+	$(web_site)
 
 # The page's scripts read for the names they share; the page in a headless
 # Chromium, judged from screenshots, with a keyboard
@@ -305,6 +311,9 @@ define deb_tree
 	mkdir -p build-deb/crawlway
 	git ls-files -z | tar -c --null -T - | tar -x -C build-deb/crawlway
 endef
+# Debian's Emscripten, which builds crawlway-web's page, finds its modules
+# through NODE_PATH when `node` is not Debian's own.
+deb reprotest: export NODE_PATH = /usr/share/nodejs
 dsc: ## the Debian source package in build-deb/
 	$(deb_tree)
 	cd build-deb && dpkg-source -b crawlway
