@@ -60,14 +60,16 @@
   }
 
   // board.json names the board: {"board": "/"} is the page's own origin, a
-  // whole address another's, and false none. Asked only when the browser is
-  // online, so that the page offline makes no request that must fail.
+  // whole address another's, and false (as built) none, so that a page on a
+  // static host asks for no board that is not there. Asked only when the
+  // browser is online, so that the page offline makes no request that must
+  // fail.
   // The outcome is marked on the page's root as data-board, "present" or
   // "absent", for whoever waits on it.
   function lookForBoard() {
     if (base || navigator.onLine === false) return;
     fetch('board.json', {cache: 'no-cache', credentials: 'same-origin'}).then(function (response) {
-      return response.ok ? response.json() : {board: '/'};
+      return response.ok ? response.json() : {board: false};
     }).then(function (setting) {
       if (!setting || typeof setting.board !== 'string' || !setting.board) return;
       var address = new URL(setting.board, location.href);

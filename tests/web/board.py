@@ -4,14 +4,18 @@ field is played by touch on a phone, lost, posted under a name full of
 markup, and shown on today's board at the place the board gives it, below an
 equal game of today's posted earlier, the name as text; in a fresh profile
 that entry is watched from the board to the verdict the board gave. Then the
-board stops: the open page says it is unavailable, and a page loaded anew
-shows none of the board's controls."""
+board stops: serve.py says so and ends, the open page says the board is
+unavailable, and the site as built, on a static host, shows none of the
+board's controls and logs nothing to the console."""
+import functools
+import http.server
 import json
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -152,9 +156,25 @@ def watched_from_the_board(url, expected):
         browser.close()
 
 
-def board_gone(url, stop):
-    """The board stops under an open page, then a page is loaded anew."""
+def static_host(site):
+    """The site as built on a plain static host: no board behind it."""
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                              **{".wasm": "application/wasm"})
+
+        def log_message(self, *args):
+            pass
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                             functools.partial(Quiet, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def board_gone(url, stop, site):
+    """The board stops under an open page, which ends make serve; then the
+    site as built is loaded from a static host."""
     browser = Browser()
+    host = static_host(site)
     try:
         browser.call("Page.navigate", url=url)
         browser.wait("typeof play !== 'undefined' && !play.disabled && "
@@ -167,25 +187,29 @@ def board_gone(url, stop):
         said = browser.eval("document.querySelector('#board .said').textContent")
         check(said == "The board is unavailable.", "with the board stopped, the page says %r" % said)
         browser.click("#board-back")
-        browser.call("Page.reload")
-        browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no page after reload")
+        browser.problems.clear()
+        browser.call("Page.navigate", url="http://127.0.0.1:%d/" % host.server_port)
+        browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no page on a static host")
         browser.wait("document.documentElement.dataset.board === 'absent'", 30,
-                     "the page did not find the board gone")
+                     "the page on a static host did not settle on no board")
         shown = board_controls(browser)
-        check(shown == [True, False], "without a board the start cover shows %s of"
+        check(shown == [True, False], "on a static host the start cover shows %s of"
               " [Today's field, Board]" % shown)
-        exceptions = [p for p in browser.problems if p.startswith("exception")]
-        check(not exceptions, "exceptions: %s" % exceptions)
-        print("board stopped: the open page says %r; loaded anew, Today's field stays and the"
-              " board's button is absent" % said)
+        check(not browser.problems, "on a static host the console reported:\n  " +
+              "\n  ".join(browser.problems))
+        print("board stopped: the open page says %r; the site as built on a static host keeps"
+              " Today's field, shows no board's button and its console quiet" % said)
     finally:
         browser.close()
+        host.shutdown()
+        host.server_close()
 
 
 def test_board(site, data, board, game):
     state = tempfile.mkdtemp(prefix="crawlway-board-")
+    errors = tempfile.TemporaryFile("w+")
     server = subprocess.Popen([SERVE, site, board, data, state, "0"], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
+                              stderr=errors, text=True)
     try:
         line = server.stdout.readline()
         check(line.startswith("Crawlway: http://"), "serve.py said %r" % line)
@@ -223,9 +247,16 @@ def test_board(site, data, board, game):
         watched_from_the_board(url, "Verified: level %d, score %d" % (you["level"], you["score"]))
 
         def stop():
+            # make serve says so, and ends with its board.
             os.kill(board_pid, signal.SIGKILL)
-        board_gone(url, stop)
+            status = server.wait(60)
+            errors.seek(0)
+            last = errors.read().strip().splitlines()[-1:]
+            check(status == 1 and last and "ended with signal 9" in last[0],
+                  "with its board killed, serve.py ended with status %d, saying %s" % (status, last))
+        board_gone(url, stop, site)
     finally:
         server.terminate()
         server.wait(30)
+        errors.close()
         shutil.rmtree(state, ignore_errors=True)
