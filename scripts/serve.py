@@ -176,14 +176,14 @@ def main():
         print("Crawlway: http://127.0.0.1:%d/ (its board: http://127.0.0.1:%d/, process %d,"
               " state in %s)" % (server.server_port, board_port, process.pid, state), flush=True)
 
+        # Ctrl-C as SIGTERM, also where the shell that started it in the
+        # background told it to ignore SIGINT.
         def stop(*_):
             stopping.set()
             threading.Thread(target=server.shutdown).start()
         signal.signal(signal.SIGTERM, stop)
-        try:
-            server.serve_forever()
-        except KeyboardInterrupt:
-            stopping.set()
+        signal.signal(signal.SIGINT, stop)
+        server.serve_forever()
         if not stopping.is_set():
             sys.exit("The board (process %d) ended with %s, so the page's server stopped too:"
                      " its log is above." % (process.pid, how_it_ended(process.wait())))

@@ -3,8 +3,8 @@
 taken port gets one sentence naming SERVE_PORT and status 1, before any board
 starts; served, the page's board.json names the board at its own origin and
 /api/ reaches the board; a board that dies ends the server with a sentence
-and status 1; a server killed outright takes its board with it; SIGTERM ends
-both with status 0.
+and status 1; a server killed outright takes its board with it; SIGTERM,
+and SIGINT even where the shell ignores it, end both with status 0.
 
   serving.py CRAWLWAY-BOARD SOURCE_DIR
 """
@@ -59,7 +59,8 @@ class Served:
         self.state = tempfile.mkdtemp(dir=work)
         self.errors = open(os.path.join(self.state, "errors"), "w+")
         self.process = subprocess.Popen([serve, site, board, data, self.state, "0"],
-                                        stdout=subprocess.PIPE, stderr=self.errors, text=True)
+                                        stdout=subprocess.PIPE, stderr=self.errors, text=True,
+                                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
         line = self.process.stdout.readline()
         if not line.startswith("Crawlway: http://"):
             self.process.kill()
@@ -151,17 +152,19 @@ def main():
         finally:
             served.close()
 
-        # SIGTERM: both end, with status 0 and nothing said.
-        served = Served(serve, site, board, data, work)
-        try:
-            served.process.terminate()
-            status = served.end()
-            check(status == 0 and wait_until(lambda: ended(served.board)),
-                  "on SIGTERM serve.py ended with %s, its board %s" %
-                  (status, "ended" if ended(served.board) else "running"))
-            print("SIGTERM: serve.py ended with status %s, its board too" % status)
-        finally:
-            served.close()
+        # SIGTERM, and Ctrl-C's SIGINT even when started where SIGINT is
+        # ignored (in the background): both end, with status 0.
+        for name, stop in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT)):
+            served = Served(serve, site, board, data, work)
+            try:
+                served.process.send_signal(stop)
+                status = served.end()
+                check(status == 0 and wait_until(lambda: ended(served.board)),
+                      "on %s serve.py ended with %s, its board %s" %
+                      (name, status, "ended" if ended(served.board) else "running"))
+                print("%s: serve.py ended with status %s, its board too" % (name, status))
+            finally:
+                served.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
