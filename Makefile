@@ -15,13 +15,15 @@ run: build ## build, then play in data/ (installs missing packages first)
 # The browser version with a board, on this machine: crawlway-board on a
 # SQLite file in $(BUILD)/board-state behind scripts/serve.py, which serves
 # the page on http://127.0.0.1:$(SERVE_PORT)/ and passes /api/ to the board.
-# The port is asked for first, so that a taken one costs no build; then only
-# the page and the board are built, not the tests.
+# The port is asked for first, so that a taken one costs no build and says
+# so in one line, make's own (with Python there to ask; serve.py asks again
+# as it starts); then only the page and the board are built, not the tests.
 SERVE_PORT ?= 8000
+serve_port_taken = $(if $(wildcard /usr/bin/python3),$(shell scripts/serve.py --check $(SERVE_PORT) 2>&1 >/dev/null))
 serve: export NODE_PATH = /usr/share/nodejs
 serve: ## the browser version and its board on http://127.0.0.1:8000/ (SERVE_PORT)
+	$(if $(serve_port_taken),$(error $(patsubst %.,%,$(serve_port_taken))))
 	@sh scripts/install-deps.sh serve
-	@scripts/serve.py --check $(SERVE_PORT)
 	$(web_site)
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j2 --target crawlway-board
@@ -99,16 +101,18 @@ fuzz-replay: fuzz-build ## run each fuzz target once over its seeds and regressi
 
 # The board server's API suite: the real crawlway-board on a free port
 # against a SQLite file and against a PostgreSQL server the suite starts
-# itself (tests/board/suite.py). `make board-speed` is its benchmark: posts
-# from 32 clients and reads of a board of 100,000 entries under wrk, on
-# both databases, and verification under Google Benchmark; it prints
-# figures and judges nothing.
+# itself (tests/board/suite.py), then docs/hosting.md's backups and restores
+# tried on a running board (tests/board/backup.py). `make board-speed` is its
+# benchmark: posts from 32 clients and reads of a board of 100,000 entries
+# under wrk, on both databases, and verification under Google Benchmark; it
+# prints figures and judges nothing.
 .PHONY: test-board board-speed
-test-board: ## the board server's API suite on SQLite and PostgreSQL
+test-board: ## the board server's API suite on SQLite and PostgreSQL, and its backups tried
 	sh scripts/install-deps.sh board
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs
 	python3 tests/board/suite.py $(BUILD)
+	python3 tests/board/backup.py $(BUILD)
 
 board-speed: ## the board's posts, reads and verification under load; prints figures
 	sh scripts/install-deps.sh board

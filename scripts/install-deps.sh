@@ -69,8 +69,9 @@ for set in "${@:-run}"; do
     board)
         # The board server's libraries (SQLite, PostgreSQL's client, nettle's
         # SHA-256); a PostgreSQL server and Python for its suite, which
-        # starts both; wrk and Google Benchmark for its benchmark.
-        packages="$packages libsqlite3-dev libpq-dev nettle-dev postgresql python3 wrk libbenchmark-dev"
+        # starts both; SQLite's shell for the backups it tries; wrk and
+        # Google Benchmark for its benchmark.
+        packages="$packages libsqlite3-dev libpq-dev nettle-dev postgresql python3 sqlite3 wrk libbenchmark-dev"
         ;;
     web)
         # Emscripten with its SDL; acorn, which reads the page's scripts (and
