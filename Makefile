@@ -307,8 +307,9 @@ install: build ## install the game under PREFIX (default /usr/local)
 
 # The Debian source package (3.0 native) of the files git tracks, as they
 # are in the working tree: build-deb/crawlway_VERSION.dsc and its tarball.
-# `make deb` builds the binary package from that same tree on this machine;
-# the .deb and .changes (source and binary) land in build-deb/ too.
+# `make deb` builds the binary packages from that same tree on this machine,
+# on both cores; the .debs and .changes (source and binary) land in
+# build-deb/ too.
 define deb_tree
 	sh scripts/install-deps.sh deb
 	rm -rf build-deb
@@ -324,7 +325,7 @@ dsc: ## the Debian source package in build-deb/
 
 deb: ## the Debian source and binary packages in build-deb/
 	$(deb_tree)
-	cd build-deb/crawlway && dpkg-buildpackage -us -uc
+	cd build-deb/crawlway && dpkg-buildpackage -us -uc -j2
 
 # Lints, installs, starts, validates and purges the package on this machine.
 test-deb: deb ## lint, install, start, validate and purge the Debian package here

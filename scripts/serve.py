@@ -116,11 +116,11 @@ def page_server(port, handler):
                  " SERVE_PORT, as in `make serve SERVE_PORT=%d`." % (port, port + 1))
 
 
-def board_answers(port, process, seconds=60):
-    """Waits for the board's health to say ok; false when it stopped or
-    never answered."""
+def board_answers(port, process, stopping, seconds=60):
+    """Waits for the board's health to say ok; false when it stopped, never
+    answered, or this script was told to stop meanwhile."""
     deadline = time.time() + seconds
-    while time.time() < deadline and process.poll() is None:
+    while time.time() < deadline and process.poll() is None and not stopping.is_set():
         try:
             connection = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
             connection.request("GET", "/api/health")
@@ -161,6 +161,15 @@ def main():
                                 "--data", os.path.abspath(data)], preexec_fn=end_with_parent)
     stopping = threading.Event()
 
+    # Ctrl-C as SIGTERM, also where the shell that started it in the
+    # background told it to ignore SIGINT; set before the first line is
+    # printed, so that a signal sent on reading it is taken.
+    def stop(*_):
+        stopping.set()
+        threading.Thread(target=server.shutdown).start()
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+
     def watch_board():
         # Reaps the board as it ends; an end nobody asked for ends the serving.
         process.wait()
@@ -168,21 +177,15 @@ def main():
             server.shutdown()
 
     try:
-        if not board_answers(board_port, process):
+        if not board_answers(board_port, process, stopping):
+            if stopping.is_set():
+                return
             sys.exit("The board did not answer on 127.0.0.1:%d%s." % (
                 board_port, "" if process.poll() is None else
                 " and ended with " + how_it_ended(process.returncode)))
         threading.Thread(target=watch_board, daemon=True).start()
         print("Crawlway: http://127.0.0.1:%d/ (its board: http://127.0.0.1:%d/, process %d,"
               " state in %s)" % (server.server_port, board_port, process.pid, state), flush=True)
-
-        # Ctrl-C as SIGTERM, also where the shell that started it in the
-        # background told it to ignore SIGINT.
-        def stop(*_):
-            stopping.set()
-            threading.Thread(target=server.shutdown).start()
-        signal.signal(signal.SIGTERM, stop)
-        signal.signal(signal.SIGINT, stop)
         server.serve_forever()
         if not stopping.is_set():
             sys.exit("The board (process %d) ended with %s, so the page's server stopped too:"

@@ -159,9 +159,9 @@ def main():
             try:
                 served.process.send_signal(stop)
                 status = served.end()
-                check(status == 0 and wait_until(lambda: ended(served.board)),
-                      "on %s serve.py ended with %s, its board %s" %
-                      (name, status, "ended" if ended(served.board) else "running"))
+                gone = wait_until(lambda: ended(served.board))
+                check(status == 0 and gone, "on %s serve.py ended with %s, its board %s" %
+                      (name, status, "ended" if gone else "still running"))
                 print("%s: serve.py ended with status %s, its board too" % (name, status))
             finally:
                 served.close()
