@@ -89,7 +89,23 @@ class Served:
         self.errors.close()
 
 
+def loopback():
+    """True where this machine can talk to itself on 127.0.0.1 (a package
+    build's network namespace may lack it)."""
+    try:
+        with socket.socket() as server, socket.socket() as client:
+            server.bind(("127.0.0.1", 0))
+            server.listen()
+            client.connect(server.getsockname())
+        return True
+    except OSError:
+        return False
+
+
 def main():
+    if not loopback():
+        print("no network on 127.0.0.1 here: skipped")
+        sys.exit(77)
     board, source = os.path.abspath(sys.argv[1]), sys.argv[2]
     serve = os.path.join(source, "scripts", "serve.py")
     data = os.path.join(source, "data")
