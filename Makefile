@@ -6,11 +6,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 
 # The package sets the build installs first: the tests' when tests are asked
-# for, and the board's libraries for make serve.
-DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)$(if $(filter serve,$(MAKECMDGOALS)), serve)
-
-.PHONY: run serve test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
-	test-classic-sdl test-handheld arm test-arm handheld-package aarch64 test-aarch64 handheld-port test-handheld-port frame-budget test-under-load help
+# for.
+DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
 run: build ## build, then play in data/ (installs missing packages first)
 	cd data && ../$(BUILD)/crawlway
@@ -18,11 +15,19 @@ run: build ## build, then play in data/ (installs missing packages first)
 # The browser version with a board, on this machine: crawlway-board on a
 # SQLite file in $(BUILD)/board-state behind scripts/serve.py, which serves
 # the page on http://127.0.0.1:$(SERVE_PORT)/ and passes /api/ to the board.
+# The port is asked for first, so that a taken one costs no build and says
+# so in one line, make's own (with Python there to ask; serve.py asks again
+# as it starts); then only the page and the board are built, not the tests.
 SERVE_PORT ?= 8000
+serve_port_taken = $(if $(wildcard /usr/bin/python3),$(shell scripts/serve.py --check $(SERVE_PORT) 2>&1 >/dev/null))
 serve: export NODE_PATH = /usr/share/nodejs
-serve: web build ## the browser version and its board on http://127.0.0.1:8000/ (SERVE_PORT)
-	@test -x $(BUILD)/crawlway-board || { echo "make serve: crawlway-board was not built; it needs libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev"; exit 1; }
-	scripts/serve.py $(WEB_BUILD)/site $(BUILD)/crawlway-board data $(BUILD)/board-state $(SERVE_PORT)
+serve: ## the browser version and its board on http://127.0.0.1:8000/ (SERVE_PORT)
+	$(if $(serve_port_taken),$(error $(patsubst %.,%,$(serve_port_taken))))
+	@sh scripts/install-deps.sh serve
+	$(web_site)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j2 --target crawlway-board
+	@scripts/serve.py $(WEB_BUILD)/site $(BUILD)/crawlway-board data $(BUILD)/board-state $(SERVE_PORT)
 
 # Every target with its description; a target in .PHONY without one fails
 # the list, so it cannot fall behind the Makefile.
@@ -96,17 +101,19 @@ fuzz-replay: fuzz-build ## run each fuzz target once over its seeds and regressi
 
 # The board server's API suite: the real crawlway-board on a free port
 # against a SQLite file and against a PostgreSQL server the suite starts
-# itself (tests/board/suite.py). `make board-speed` is its benchmark: posts
-# from 32 clients and reads of a board of 100,000 entries under wrk, on
-# both databases, and verification under Google Benchmark; it prints
-# figures and judges nothing.
+# itself (tests/board/suite.py), then docs/hosting.md's backups and restores
+# tried on a running board (tests/board/backup.py). `make board-speed` is its
+# benchmark: posts from 32 clients and reads of a board of 100,000 entries
+# under wrk, on both databases, and verification under Google Benchmark; it
+# prints figures and judges nothing.
 .PHONY: test-board board-speed
-test-board: ## the board server's API suite on SQLite and PostgreSQL
+test-board: ## the board server's API suite on SQLite and PostgreSQL, and its backups tried
 	sh scripts/install-deps.sh board
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j2 --target crawlway-board crawlway_board_runs crawlway_pace crawlway_findrun
 	python3 tests/board/pace.py $(BUILD)
 	python3 tests/board/suite.py $(BUILD)
+	python3 tests/board/backup.py $(BUILD)
 
 board-speed: ## the board's posts, reads and verification under load; prints figures
 	sh scripts/install-deps.sh board
@@ -119,10 +126,13 @@ board-speed: ## the board's posts, reads and verification under load; prints fig
 # Emscripten find its JavaScript modules when `node` is not Debian's own.
 WEB_BUILD ?= build-web
 web: export NODE_PATH = /usr/share/nodejs
-web: ## build the browser version into build-web/site/
-	sh scripts/install-deps.sh web
+define web_site
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD) -j2 --target crawlway_site
+endef
+web: ## build the browser version into build-web/site/
+	sh scripts/install-deps.sh web
+	$(web_site)
 
 # The page's scripts read for the names they share; the page in a headless
 # Chromium, judged from screenshots, with a keyboard
@@ -313,21 +323,25 @@ install: build ## install the game under PREFIX (default /usr/local)
 
 # The Debian source package (3.0 native) of the files git tracks, as they
 # are in the working tree: build-deb/crawlway_VERSION.dsc and its tarball.
-# `make deb` builds the binary package from that same tree on this machine;
-# the .deb and .changes (source and binary) land in build-deb/ too.
+# `make deb` builds the binary packages from that same tree on this machine,
+# on both cores; the .debs and .changes (source and binary) land in
+# build-deb/ too.
 define deb_tree
 	sh scripts/install-deps.sh deb
 	rm -rf build-deb
 	mkdir -p build-deb/crawlway
 	git ls-files -z | tar -c --null -T - | tar -x -C build-deb/crawlway
 endef
+# Debian's Emscripten, which builds crawlway-web's page, finds its modules
+# through NODE_PATH when `node` is not Debian's own.
+deb reprotest: export NODE_PATH = /usr/share/nodejs
 dsc: ## the Debian source package in build-deb/
 	$(deb_tree)
 	cd build-deb && dpkg-source -b crawlway
 
 deb: ## the Debian source and binary packages in build-deb/
 	$(deb_tree)
-	cd build-deb/crawlway && dpkg-buildpackage -us -uc
+	cd build-deb/crawlway && dpkg-buildpackage -us -uc -j2
 
 # Lints, installs, starts, validates and purges the package on this machine.
 test-deb: deb ## lint, install, start, validate and purge the Debian package here

@@ -4,8 +4,9 @@
 # start from /, the installed menu entry, AppStream file, manual page and
 # icons, and a purge that leaves none of its files behind; the same of the
 # board's package, whose installed server must post a run and read the board
-# (debian/tests/board), whose unit must pass systemd's own checks and whose
-# nginx example must be one nginx takes. It installs on this machine, so run
+# (debian/tests/board) and whose unit must pass systemd's own checks; and of
+# the page's package, whose nginx site must be one nginx takes and must serve
+# the page and pass a posted run to the board (debian/tests/web). It installs on this machine, so run
 # it where that is welcome (CI machines are thrown away).
 # Usage: check-deb.sh DIR   (the directory holding the .deb and .changes)
 set -euo pipefail
@@ -16,12 +17,13 @@ fail() {
 }
 debs=("$dir"/crawlway_*.deb)
 boards=("$dir"/crawlway-board_*.deb)
+webs=("$dir"/crawlway-web_*.deb)
 changes=("$dir"/crawlway_*.changes)
-[ -f "${debs[0]}" ] && [ -f "${boards[0]}" ] && [ -f "${changes[0]}" ] ||
-    fail "no crawlway and crawlway-board .deb and .changes in $dir"
+[ -f "${debs[0]}" ] && [ -f "${boards[0]}" ] && [ -f "${webs[0]}" ] && [ -f "${changes[0]}" ] ||
+    fail "no crawlway, crawlway-board and crawlway-web .deb and .changes in $dir"
 
 echo "== lintian"
-lintian --info --display-info --fail-on error,warning "${changes[0]}" "${debs[0]}" "${boards[0]}" ||
+lintian --info --display-info --fail-on error,warning "${changes[0]}" "${debs[0]}" "${boards[0]}" "${webs[0]}" ||
     fail "lintian found errors or warnings"
 
 echo "== SDL layer"
@@ -39,9 +41,9 @@ echo "$depends" | grep -q 'libsdl1\.2-compat-shim' || fail "Depends does not nam
 echo "sdl12-compat only: $depends"
 
 echo "== install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${debs[0]}" "${boards[0]}"
-trap 'apt-get purge -y crawlway crawlway-board >/dev/null 2>&1 || true' EXIT
-files=$(dpkg -L crawlway crawlway-board | while read -r path; do [ -d "$path" ] || echo "$path"; done)
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${debs[0]}" "${boards[0]}" "${webs[0]}"
+trap 'apt-get purge -y crawlway crawlway-board crawlway-web >/dev/null 2>&1 || true' EXIT
+files=$(dpkg -L crawlway crawlway-board crawlway-web | while read -r path; do [ -d "$path" ] || echo "$path"; done)
 
 echo "== start from / on the dummy drivers"
 # The game runs until it is told to quit; SIGTERM is such a request, after
@@ -97,24 +99,27 @@ echo "== the board"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings 8 crawlway-board 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "crawlway-board(8) warnings: $warnings"
 (cd "$(dirname "$0")/.." && debian/tests/board-unit) || fail "the board's unit"
-example=/usr/share/doc/crawlway-board/examples/nginx.conf
-conf=$(mktemp -d)
-printf 'error_log stderr;\npid %s/nginx.pid;\nevents {}\nhttp {\n  include /etc/nginx/mime.types;\n  include %s;\n}\n' \
-    "$conf" "$example" >"$conf/nginx.conf"
-nginx -t -q -c "$conf/nginx.conf" -p "$conf" || fail "nginx does not take $example"
-rm -rf "$conf"
-echo "the nginx example taken by nginx"
 (cd "$(dirname "$0")/.." && debian/tests/board) || fail "the installed board"
 
+echo "== the page"
+site=/etc/nginx/sites-available/crawlway-web
+conf=$(mktemp -d)
+printf 'error_log stderr;\npid %s/nginx.pid;\nevents {}\nhttp {\n  include /etc/nginx/mime.types;\n  include %s;\n}\n' \
+    "$conf" "$site" >"$conf/nginx.conf"
+nginx -t -q -c "$conf/nginx.conf" -p "$conf" || fail "nginx does not take $site"
+rm -rf "$conf"
+echo "the nginx site taken by nginx"
+(cd "$(dirname "$0")/.." && debian/tests/web) || fail "the page through nginx"
+
 echo "== purge"
-apt-get purge -y crawlway crawlway-board
+apt-get purge -y crawlway crawlway-board crawlway-web
 trap - EXIT
 left=""
 while read -r path; do
     [ -e "$path" ] || [ -L "$path" ] && left="$left $path"
 done <<<"$files"
 [ -z "$left" ] || fail "left after purge:$left"
-for package in crawlway crawlway-board; do
+for package in crawlway crawlway-board crawlway-web; do
     state=$(dpkg-query -W -f='${db:Status-Status}' $package 2>/dev/null || echo not-installed)
     [ "$state" = not-installed ] || fail "$package is still $state"
 done

@@ -103,7 +103,7 @@ step_autopkgtest() {
     rm -rf "$dir/autopkgtest-$suite"
     nice autopkgtest --apt-upgrade --output-dir "$dir/autopkgtest-$suite" \
         "$(one "$dir/crawlway_*_amd64.deb")" "$(one "$dir/crawlway-board_*_amd64.deb")" \
-        "$(one "$dir/crawlway_*.dsc")" \
+        "$(one "$dir/crawlway-web_*_all.deb")" "$(one "$dir/crawlway_*.dsc")" \
         -- unshare --release "$suite" --tarball "$tarball" ||
         fail "autopkgtest on $suite; its output: $dir/autopkgtest-$suite"
 }
@@ -159,14 +159,16 @@ step_piuparts() {
     grep -q 'PASS: Installation, upgrade and purging tests' "$dir/piuparts.log" ||
         fail "piuparts left out the upgrade: apt did not see the previous build"
     grep -E 'INFO: PASS' "$dir/piuparts.log"
-    # The board's package is new: installed with the game and purged again.
+    # The board's and the page's packages are new: installed with the game
+    # (and nginx) and purged again.
     status=0
     nice piuparts --basetgz "$tarball" --distribution bookworm --mirror "$mirror main" \
         --no-upgrade-test --fail-if-inadequate --logfile "$dir/piuparts-board.log" \
-        "$deb" "$(one "$dir/crawlway-board_*_amd64.deb")" >/dev/null 2>&1 || status=$?
+        "$deb" "$(one "$dir/crawlway-board_*_amd64.deb")" "$(one "$dir/crawlway-web_*_all.deb")" \
+        >/dev/null 2>&1 || status=$?
     [ "$status" -eq 0 ] || {
         grep -E '^[0-9:]+m[0-9.]+s (ERROR|FAIL)' "$dir/piuparts-board.log" | head -30 >&2 || true
-        fail "piuparts of crawlway-board; its log: $dir/piuparts-board.log"
+        fail "piuparts of crawlway-board and crawlway-web; its log: $dir/piuparts-board.log"
     }
     grep -E 'INFO: PASS' "$dir/piuparts-board.log"
     rm -rf "$cache/previous.new"

@@ -13,6 +13,7 @@
 #   scripts/install-deps.sh frame-budget  that, plus valgrind's callgrind
 #   scripts/install-deps.sh load   that, plus stress-ng
 #   scripts/install-deps.sh board  that, plus the board server's libraries, PostgreSQL and wrk
+#   scripts/install-deps.sh serve  that, plus Emscripten, the board's libraries and Python, for make serve
 # Several sets may be named at once. With --print first, the packages of the
 # sets are printed on one line instead of installed.
 set -eu
@@ -42,9 +43,9 @@ for set in "${@:-run}"; do
         # nettle and ICU among them), and the checkers of the package,
         # its menu entry, AppStream file and manual page; for the board's
         # package, systemd's checks of its unit, nginx to read its example
-        # and Python for its test.
+        # and Python for its test; Emscripten for crawlway-web's page.
         packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev lintian desktop-file-utils appstream man-db"
-        packages="$packages systemd nginx-light python3"
+        packages="$packages systemd nginx-light python3 emscripten"
         ;;
     deb-chain)
         # The deb set, for the builds reprotest compares on this machine;
@@ -52,7 +53,7 @@ for set in "${@:-run}"; do
         # them; what piuparts and reprotest bring in beside them (adequate,
         # faketime, locales) and diffoscope for a report on a difference.
         packages="$packages build-essential debhelper fonts-liberation2 libgtest-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev lintian desktop-file-utils appstream man-db"
-        packages="$packages mmdebstrap uidmap sbuild autopkgtest piuparts adequate reprotest faketime locales-all diffoscope-minimal"
+        packages="$packages emscripten mmdebstrap uidmap sbuild autopkgtest piuparts adequate reprotest faketime locales-all diffoscope-minimal"
         ;;
     fuzz)
         # clang with libFuzzer and its sanitizer runtimes; the board server's
@@ -60,17 +61,17 @@ for set in "${@:-run}"; do
         packages="$packages clang libclang-rt-14-dev libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev"
         ;;
     serve)
-        # The board server's libraries, for make serve: SQLite, PostgreSQL's
-        # client, nettle's SHA-256, libmicrohttpd and ICU, and Python for the
-        # page's server.
-        packages="$packages libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev python3"
+        # What make serve builds and runs: the page with Emscripten, the
+        # board with its libraries (SQLite, PostgreSQL's client, nettle's
+        # SHA-256, libmicrohttpd, ICU), and Python for the page's server.
+        packages="$packages emscripten libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev python3"
         ;;
     board)
         # The board server's libraries (SQLite, PostgreSQL's client, nettle's
-        # SHA-256, libmicrohttpd, ICU for names); a PostgreSQL server, nginx and Python for
-        # its suite, which starts them; wrk and Google Benchmark for its
-        # benchmark.
-        packages="$packages libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev postgresql python3 wrk libbenchmark-dev"
+        # SHA-256, libmicrohttpd, ICU for names); a PostgreSQL server, nginx
+        # and Python for its suite, which starts them; SQLite's shell for the
+        # backups it tries; wrk and Google Benchmark for its benchmark.
+        packages="$packages libsqlite3-dev libpq-dev nettle-dev libmicrohttpd-dev libicu-dev postgresql nginx-light python3 sqlite3 wrk libbenchmark-dev"
         ;;
     web)
         # Emscripten with its SDL; acorn, which reads the page's scripts (and

@@ -1,15 +1,23 @@
 #!/usr/bin/python3
 """The browser version and a board on this machine, in one command (`make
-serve`): starts crawlway-board on 127.0.0.1 with its state in STATE, waits
-until it answers, then serves SITE on 127.0.0.1:PORT and passes /api/ to the
-board, as the nginx example in docs/web.md does, so that the page finds the
-board at its own origin. Ctrl-C (or SIGTERM) stops both.
+serve`): takes 127.0.0.1:PORT first, starts crawlway-board on 127.0.0.1 with
+its state in STATE, waits until it answers, then serves SITE on PORT and
+passes /api/ to the board, as the nginx site of the crawlway-web package
+does, so that the page finds the board at its own origin: its board.json is
+answered here as {"board": "/"}, whatever the folder holds. Ctrl-C (or
+SIGTERM) stops both; a board that stops by itself stops this server too, with
+a sentence and status 1, and the board never outlives it.
 
-  serve.py SITE BOARD DATA STATE [PORT [BOARD_PORT]]
+  serve.py [--board-may-stop] SITE BOARD DATA STATE [PORT [BOARD_PORT]]
+  serve.py --check PORT      only says whether PORT is free (status 1 if not)
 
 PORT 0 takes a free port; the first line printed names the page's address,
-then the board's and its process.
+then the board's and its process. --board-may-stop, for the browser tests
+that stop the board under an open page and start one again on BOARD_PORT,
+keeps the page served when the board ends.
 """
+import ctypes
+import errno
 import functools
 import http.client
 import http.server
@@ -25,6 +33,8 @@ import time
 # request's headers (cookies among them) stays here.
 ASKED = ("Content-Type", "Content-Length", "X-Crawlway-Player", "Accept")
 ANSWERED = ("Content-Type", "Content-Length", "Retry-After", "Cache-Control")
+# The page's setting that turns its board on: the board at the page's origin.
+BOARD_SETTING = b'{"board": "/"}\n'
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -42,6 +52,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
+    def answer(self, status, kind, data):
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
     def forward(self):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else None
@@ -54,13 +71,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             data = answer.read()
         except OSError:
             # The board gone: the page says the board is unavailable.
-            data = b'{"error":"The board is unavailable; try again later."}'
-            self.send_response(503)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            self.wfile.write(data)
-            return
+            return self.answer(503, "application/json",
+                               b'{"error":"The board is unavailable; try again later."}')
         finally:
             connection.close()
         self.send_response(answer.status)
@@ -74,6 +86,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/api/"):
             return self.forward()
+        if self.path.split("?")[0] == "/board.json":
+            return self.answer(200, "application/json", BOARD_SETTING)
         super().do_GET()
 
     def do_POST(self):
@@ -91,11 +105,23 @@ def free_port():
         return s.getsockname()[1]
 
 
-def board_answers(port, process, seconds=60):
-    """Waits for the board's health to say ok; false when it stopped or
-    never answered."""
+def page_server(port, handler):
+    """The page's server on 127.0.0.1:PORT; a port another program holds ends
+    this script with the one sentence that says what to do."""
+    try:
+        return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError as error:
+        if error.errno != errno.EADDRINUSE:
+            raise
+        sys.exit("Port %d of 127.0.0.1 is taken by another program: choose a free one with"
+                 " SERVE_PORT, as in `make serve SERVE_PORT=%d`." % (port, port + 1))
+
+
+def board_answers(port, process, stopping, seconds=60):
+    """Waits for the board's health to say ok; false when it stopped, never
+    answered, or this script was told to stop meanwhile."""
     deadline = time.time() + seconds
-    while time.time() < deadline and process.poll() is None:
+    while time.time() < deadline and process.poll() is None and not stopping.is_set():
         try:
             connection = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
             connection.request("GET", "/api/health")
@@ -107,36 +133,78 @@ def board_answers(port, process, seconds=60):
     return False
 
 
+def end_with_parent():
+    """Run in the board's process before it starts: the kernel stops it when
+    this script ends, however it ends (SIGKILL included), and a Ctrl-C at the
+    terminal reaches this script alone, which then stops the board."""
+    os.setsid()
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def how_it_ended(status):
+    return "signal %d" % -status if status < 0 else "status %d" % status
+
+
 def main():
-    if len(sys.argv) not in (5, 6, 7):
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        page_server(int(sys.argv[2]), http.server.BaseHTTPRequestHandler).server_close()
+        return
+    args = sys.argv[1:]
+    may_stop = args[:1] == ["--board-may-stop"]
+    if may_stop:
+        args = args[1:]
+    if len(args) not in (4, 5, 6):
         sys.exit(__doc__)
-    site, board, data, state = sys.argv[1:5]
-    port = int(sys.argv[5]) if len(sys.argv) > 5 else 8000
-    board_port = int(sys.argv[6]) if len(sys.argv) > 6 else free_port()
+    site, board, data, state = args[:4]
+    port = int(args[4]) if len(args) > 4 else 8000
+    board_port = int(args[5]) if len(args) > 5 else free_port()
+    server = page_server(port, functools.partial(Handler, directory=site, board=board_port))
     os.makedirs(state, exist_ok=True)
     process = subprocess.Popen([os.path.abspath(board), "--listen", "127.0.0.1:%d" % board_port,
                                 "--state-dir", os.path.abspath(state),
-                                "--data", os.path.abspath(data)])
+                                "--data", os.path.abspath(data)], preexec_fn=end_with_parent)
+    stopping = threading.Event()
+
+    # Ctrl-C as SIGTERM, also where the shell that started it in the
+    # background told it to ignore SIGINT; set before the first line is
+    # printed, so that a signal sent on reading it is taken.
+    def stop(*_):
+        stopping.set()
+        threading.Thread(target=server.shutdown).start()
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+
+    def watch_board():
+        # Reaps the board as it ends; an end nobody asked for ends the serving.
+        process.wait()
+        if not stopping.is_set() and not may_stop:
+            server.shutdown()
+
     try:
-        if not board_answers(board_port, process):
-            sys.exit("serve.py: the board did not answer on 127.0.0.1:%d" % board_port)
-        handler = functools.partial(Handler, directory=site, board=board_port)
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        if not board_answers(board_port, process, stopping):
+            if stopping.is_set():
+                return
+            sys.exit("The board did not answer on 127.0.0.1:%d%s." % (
+                board_port, "" if process.poll() is None else
+                " and ended with " + how_it_ended(process.returncode)))
+        threading.Thread(target=watch_board, daemon=True).start()
         print("Crawlway: http://127.0.0.1:%d/ (its board: http://127.0.0.1:%d/, process %d,"
               " state in %s)" % (server.server_port, board_port, process.pid, state), flush=True)
-        signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
-        try:
-            server.serve_forever()
-        except KeyboardInterrupt:
-            pass
-        server.server_close()
+        server.serve_forever()
+        if not stopping.is_set():
+            sys.exit("The board (process %d) ended with %s, so the page's server stopped too:"
+                     " its log is above." % (process.pid, how_it_ended(process.wait())))
     finally:
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stopping.set()
+        server.server_close()
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
 
 if __name__ == "__main__":

@@ -43,6 +43,19 @@ file(GLOB stale ${SITE}/crawlway.js ${SITE}/crawlway.wasm ${SITE}/crawlway.data
      ${SITE}/crawlway.js.gz ${SITE}/crawlway.wasm.gz ${SITE}/crawlway.data.gz ${SITE}/crawlway.*.js ${SITE}/crawlway.*.wasm ${SITE}/crawlway.*.data
      ${SITE}/crawlway.*.js.gz ${SITE}/crawlway.*.wasm.gz ${SITE}/crawlway.*.data.gz)
 
+# Emscripten's loader names its data package with a random UUID, which only
+# a preload cache the page does not use reads; one made from the data's hash
+# instead makes two builds of the same source the same, byte for byte.
+file(SHA256 ${GAME}/crawlway.data data_hash)
+string(REGEX REPLACE "^(........)(....)(....)(....)(............).*" "\\1-\\2-\\3-\\4-\\5"
+       data_uuid "${data_hash}")
+file(READ ${GAME}/crawlway.js loader)
+string(REGEX REPLACE "\"package_uuid\":\"[0-9a-f-]+\"" "\"package_uuid\":\"${data_uuid}\""
+       fixed "${loader}")
+if(NOT fixed STREQUAL loader)
+  file(WRITE ${GAME}/crawlway.js "${fixed}")
+endif()
+
 set(sources "")
 foreach(kind js wasm data)
   file(SHA256 ${GAME}/crawlway.${kind} hash)

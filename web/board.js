@@ -61,8 +61,9 @@
   }
 
   // board.json names the board: {"board": "/"} is the page's own origin, a
-  // whole address another's, and false none. Asked only when the browser is
-  // online, so that the page offline makes no request that must fail; asked
+  // whole address another's, and false (as built) none, so that a page on a
+  // static host asks for no board that is not there. Asked only when the
+  // browser is online, so that the page offline makes no request that must fail; asked
   // again whenever a game ends and whenever the board is wanted, so that a
   // board down when the page loaded is found once it is back. A board that
   // is named and does not answer (other than "not found", which is a host
@@ -73,7 +74,7 @@
   function lookForBoard() {
     if (base || navigator.onLine === false) return Promise.resolve(base);
     return fetch('board.json', {cache: 'no-cache', credentials: 'same-origin'}).then(function (response) {
-      return response.ok ? response.json() : {board: '/'};
+      return response.ok ? response.json() : {board: false};
     }).then(function (setting) {
       if (!setting || typeof setting.board !== 'string' || !setting.board) return;
       var address = new URL(setting.board, location.href);

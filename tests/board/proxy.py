@@ -41,7 +41,7 @@ class BoardBehindNginx(unittest.TestCase):
             example = f.read()
         server = re.sub(r"listen \[::\]:80;\n", "", example)
         server = server.replace("listen 80;", "listen 127.0.0.1:%d;" % self.port)
-        server = server.replace("root /srv/crawlway;", "root %s;" % site)
+        server = server.replace("root /usr/share/crawlway-web;", "root %s;" % site)
         server = server.replace("http://127.0.0.1:8330", "http://%s" % self.board.address)
         self.assertNotEqual(server, example)
         with open(os.path.join(self.dir, "site.conf"), "w") as f:

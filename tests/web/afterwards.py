@@ -256,7 +256,8 @@ def today_again(url):
 
 def test_afterwards(site, data, board):
     state = tempfile.mkdtemp(prefix="crawlway-board-")
-    server = subprocess.Popen([SERVE, site, board, data, state, "0"], stdout=subprocess.PIPE,
+    server = subprocess.Popen([SERVE, "--board-may-stop", site, board, data, state, "0"],
+                              stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
     again = None
     try:

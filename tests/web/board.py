@@ -9,8 +9,11 @@ open; once the board's clock (--today) has passed the day's grace day, it
 watches the entry to the verdict the board gave and reports it, and
 `crawlway-board review` lists the report. Then the board stops: the open
 page says it is unavailable, and a page loaded anew keeps its Board button,
-which says the board is unavailable."""
+which says the board is unavailable; the site as built, on a static host,
+shows none of the board's controls and logs nothing to the console."""
 import datetime
+import functools
+import http.server
 import json
 import os
 import shutil
@@ -189,9 +192,25 @@ def watched_and_reported(url, expected):
         browser.close()
 
 
-def board_gone(url, stop):
-    """The board stops under an open page, then a page is loaded anew."""
+def static_host(site):
+    """The site as built on a plain static host: no board behind it."""
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                              **{".wasm": "application/wasm"})
+
+        def log_message(self, *args):
+            pass
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                             functools.partial(Quiet, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def board_gone(url, stop, site):
+    """The board stops under an open page, which is loaded anew; then the
+    site as built is loaded from a static host."""
     browser = Browser()
+    host = static_host(site)
     try:
         browser.call("Page.navigate", url=url)
         browser.wait("typeof play !== 'undefined' && !play.disabled && "
@@ -218,15 +237,31 @@ def board_gone(url, stop):
         check(again == "The board is unavailable.", "loaded anew, the board's view says %r" % again)
         exceptions = [p for p in browser.problems if p.startswith("exception")]
         check(not exceptions, "exceptions: %s" % exceptions)
-        print("board stopped: the open page says %r; loaded anew, its Board button says so too"
-              % said)
+        browser.click("#board-back")
+        browser.problems.clear()
+        browser.call("Page.navigate", url="http://127.0.0.1:%d/" % host.server_port)
+        browser.wait("typeof play !== 'undefined' && !play.disabled", 60, "no page on a static host")
+        browser.wait("document.documentElement.dataset.board === 'absent'", 30,
+                     "the page on a static host did not settle on no board")
+        shown = board_controls(browser)
+        check(shown == [True, False], "on a static host the start cover shows %s of"
+              " [Today's field, Board]" % shown)
+        check(not browser.problems, "on a static host the console reported:\n  " +
+              "\n  ".join(browser.problems))
+        print("board stopped: the open page says %r; loaded anew, its Board button says so too;"
+              " the site as built on a static host keeps Today's field, shows no board's button"
+              " and its console quiet" % said)
     finally:
         browser.close()
+        host.shutdown()
+        host.server_close()
 
 
 def test_board(site, data, board, game):
     state = tempfile.mkdtemp(prefix="crawlway-board-")
-    server = subprocess.Popen([SERVE, site, board, data, state, "0"], stdout=subprocess.PIPE,
+    errors = tempfile.TemporaryFile("w+")
+    server = subprocess.Popen([SERVE, "--board-may-stop", site, board, data, state, "0"],
+                              stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
     later = None
     try:
@@ -290,11 +325,12 @@ def test_board(site, data, board, game):
 
         def stop():
             later.kill()
-        board_gone(url, stop)
+        board_gone(url, stop, site)
     finally:
         if later:
             later.kill()
             later.wait(30)
         server.terminate()
         server.wait(30)
+        errors.close()
         shutil.rmtree(state, ignore_errors=True)

@@ -23,12 +23,6 @@ from PIL import Image
 WINDOW = (1000, 940)  # the page gets about 1000 x 800 of it
 
 
-# The page asks the board it is set to (by default its own origin) whether it
-# answers; a static host without one says 404, which the page takes as no
-# board, and Chromium logs as any failed request.
-BOARD_PROBE = re.compile(r"^https?://[^/]+/api/health$")
-
-
 class Failure(Exception):
     pass
 
@@ -189,9 +183,7 @@ class Browser:
             self.problems.append("console.%s: %s" % (params["type"], " ".join(
                 str(a.get("value", a.get("description", ""))) for a in params["args"])))
         elif method == "Log.entryAdded" and params["entry"]["level"] in ("error", "warning"):
-            if not BOARD_PROBE.search(params["entry"].get("url", "")) or \
-                    "status of 404" not in params["entry"]["text"]:
-                self.problems.append("log: " + params["entry"]["text"])
+            self.problems.append("log: " + params["entry"]["text"])
 
     def call(self, method, **params):
         self.next_id += 1
