@@ -9,6 +9,9 @@ FONT ?= /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 # for.
 DEPS ?= $(if $(filter test sanitize soak test-classic-sdl,$(MAKECMDGOALS)),test,run)
 
+.PHONY: run serve test build deps deps-test data icons sanitize soak fuzz fuzz-build fuzz-replay web test-web install dsc deb test-deb sbuild autopkgtest piuparts reprotest test-deb-full clean format \
+	test-classic-sdl test-handheld arm test-arm handheld-package aarch64 test-aarch64 handheld-port test-handheld-port frame-budget test-under-load help
+
 run: build ## build, then play in data/ (installs missing packages first)
 	cd data && ../$(BUILD)/crawlway
 
