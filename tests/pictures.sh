@@ -8,8 +8,9 @@ root=$1
 . "$root/scripts/pictures.sh"
 stale=0
 for picture in $pictures; do
-    # The comment is a PNG text chunk, "comment", a zero byte, then the words.
-    made=$(tr -c '[:print:]' '\n' <"$root/docs/$picture.png" | grep -m1 '^sources [0-9a-f]\{64\}$' || true)
+    # The comment is a PNG text chunk, "comment", a zero byte, then the words;
+    # the chunk's checksum follows them, and its bytes may be printable too.
+    made=$(tr -c '[:print:]' '\n' <"$root/docs/$picture.png" | grep -o -m1 'sources [0-9a-f]\{64\}' || true)
     now=$(picture_comment "$picture" "$root")
     if [ "$made" != "$now" ]; then
         echo "docs/$picture.png is older than what it shows ($(picture_sources "$picture"));" \
