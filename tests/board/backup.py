@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from common import Board, Paths, Postgres, corpus_run
+from common import Board, Paths, Postgres, make_runs
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 GUIDE = os.path.join(SOURCE, "docs", "hosting.md")
@@ -126,9 +126,11 @@ def postgres(paths, runs, work):
 
 
 def main():
-    paths = Paths(sys.argv[1], SOURCE)
-    runs = {"Before": corpus_run(paths, "ten-levels-1.txt"),
-            "After": corpus_run(paths, "seven-levels-then-lost-1.txt")}
+    paths = Paths(os.path.abspath(sys.argv[1]), SOURCE)
+    # Games of a pace a hand keeps, of two fields: the corpus's machine-made
+    # runs would be held for review rather than placed.
+    before, after = make_runs(paths, 31, 2)
+    runs = {"Before": before, "After": after}
     work = tempfile.mkdtemp(prefix="crawlway-backup-")
     os.chmod(work, 0o755)
     try:
