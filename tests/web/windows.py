@@ -75,12 +75,14 @@ CHECK = """(() => {
 
 
 class BoardHealth(CompressedHandler):
-    """The site, and a board's health that says it answers: the board's
-    buttons show, and nothing else of a board is asked for."""
+    """The site, its setting naming a board at its own origin (as make serve
+    and the nginx site answer it), and a board's health that says it
+    answers: the board's buttons show, and nothing else of a board is asked
+    for."""
 
     def do_GET(self):
-        if self.path == "/api/health":
-            body = b'{"ok":true}'
+        if self.path.split("?")[0] in ("/api/health", "/board.json"):
+            body = b'{"ok":true}' if self.path.startswith("/api/") else b'{"board": "/"}'
             self.send_response(200)
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", str(len(body)))
