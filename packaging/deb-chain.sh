@@ -101,7 +101,12 @@ step_autopkgtest() {
     subids
     tarball=$(root_tarball minbase "$suite")
     rm -rf "$dir/autopkgtest-$suite"
-    nice autopkgtest --apt-upgrade --output-dir "$dir/autopkgtest-$suite" \
+    # The packages are built on Debian 12, with its libraries: the board's
+    # ICU changes its soname with each release, so on a later one the board
+    # and the page cannot install, and only the game's tests run.
+    local only=()
+    [ "$suite" = bookworm ] || only=(--test-name installed-game --test-name replays)
+    nice autopkgtest --apt-upgrade "${only[@]}" --output-dir "$dir/autopkgtest-$suite" \
         "$(one "$dir/crawlway_*_amd64.deb")" "$(one "$dir/crawlway-board_*_amd64.deb")" \
         "$(one "$dir/crawlway-web_*_all.deb")" "$(one "$dir/crawlway_*.dsc")" \
         -- unshare --release "$suite" --tarball "$tarball" ||
