@@ -306,9 +306,9 @@ play() {
 }
 
 # Each run: screen, layout, the firmware's own file or none, and how it ends.
-for spec in "640x480 roms mod quit" "720x720 xdg none hotkey" "1280x720 roms none hotkey" \
+for setting in "640x480 roms mod quit" "720x720 xdg none hotkey" "1280x720 roms none hotkey" \
     "480x320 xdg mod quit"; do
-    read -r run layout mod ending <<<"$spec"
+    read -r run layout mod ending <<<"$setting"
     w=${run%x*} h=${run#*x}
     k=$((w / 320 < h / 240 ? w / 320 : h / 240))
     x=$(((w - 320 * k) / 2)) y=$(((h - 240 * k) / 2))
